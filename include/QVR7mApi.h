@@ -1,0 +1,9 @@
+/* libQVR7mApi: the exported interface of the QVR-7m host library. */
+#ifndef QVR7M_API_H
+#define QVR7M_API_H
+
+#include "qvr7m_types.h"
+#include "qvr7m_option.h"
+#include "qvr7m_environment.h"
+
+#endif
