@@ -5,5 +5,6 @@
 #include "qvr7m_types.h"
 #include "qvr7m_option.h"
 #include "qvr7m_environment.h"
+#include "qvr7m_lines.h"
 
 #endif
