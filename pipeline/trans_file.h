@@ -90,9 +90,6 @@ inline size_t packBitsBound(size_t m) {
 // that would overrun either side or when the bytes don't give m bytes.
 bool packBitsDecode(const uint8_t* in, size_t n, uint8_t* out, size_t m);
 
-// White factor of each mask byte (0 for bytes 0..5, 65535 at 255).
-extern const uint16_t wConvTable[256];
-
 }  // namespace qvr
 
 // Flat interface of the pipeline (not exported from the shared library).

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "pipeline/trans_file.h"
+
+#include "pipeline/white_conv_table.h"
 #include "platform/byte_order.h"
 
 namespace qvr {

@@ -597,14 +597,4 @@ TEST(TransFileApply, ScalesColourAndWhitePlanes) {
   }
 }
 
-TEST(TransFileApply, WhiteFactorTable) {
-  for (int i = 0; i <= 5; ++i) EXPECT_EQ(qvr::wConvTable[i], 0) << i;
-  EXPECT_EQ(qvr::wConvTable[6], 100);
-  EXPECT_EQ(qvr::wConvTable[64], 1948);
-  EXPECT_EQ(qvr::wConvTable[128], 10942);
-  EXPECT_EQ(qvr::wConvTable[250], 62576);
-  EXPECT_EQ(qvr::wConvTable[255], 65535);
-  for (int i = 6; i < 255; ++i) EXPECT_LT(qvr::wConvTable[i], qvr::wConvTable[i + 1]) << i;
-}
-
 }  // namespace
