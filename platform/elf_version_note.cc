@@ -30,6 +30,8 @@ class Source {
   Source(const uint8_t* image, uint64_t size) : image_(image), size_(size) {}
   Source(int fd, uint64_t size) : fd_(fd), size_(size) {}
 
+  uint64_t size() const { return size_; }
+
   bool read(uint64_t offset, void* out, std::size_t count) const {
     if (offset > size_ || count > size_ - offset) return false;
     if (image_) {
@@ -123,7 +125,9 @@ bool readLayout(const Source& src, Layout& layout) {
     if (count == 0) layout.count = first.size;
     if (namesIndex == kIndexExtended) layout.namesIndex = first.link;
   }
-  return layout.count > 0 && layout.count <= kMaxSections && layout.namesIndex < layout.count;
+  if (layout.count == 0 || layout.count > kMaxSections || layout.namesIndex >= layout.count) return false;
+  // The whole table lies inside the file.
+  return layout.tableOffset <= src.size() && layout.count * layout.entrySize <= src.size() - layout.tableOffset;
 }
 
 bool sectionNamed(const Source& src, const Section& names, uint32_t nameOffset) {
