@@ -9,8 +9,8 @@ QVR7M_EXTERN_C_BEGIN
 /* Model bits of the printer type mask; only 0x100 (QVR-7m) is driven here. */
 #define QVR7M_MODEL_BIT 0x100
 
-/* Copies the driver folder path (ending in '/', at most 201 bytes with the
- * NUL) into the caller's buffer of at least 260 bytes. */
+/* Copies the driver folder path (ending in '/'; an override gives at most 201
+ * characters) with its NUL into the caller's buffer of at least 260 bytes. */
 void QVR_GetDriverPath(char* path);
 
 /* Returns the "SetupMode" integer of the model's property list in the driver

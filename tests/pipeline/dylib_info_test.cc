@@ -13,7 +13,7 @@
 #include <map>
 #include <memory>
 #include <ostream>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -55,6 +55,16 @@ struct Reference {
   uint32_t compatibility = 0;
 };
 
+// Returns the blank-delimited word following key in text, or "".
+std::string wordAfter(const std::string& text, const std::string& key) {
+  const std::size_t at = text.find(key);
+  if (at == std::string::npos) return "";
+  std::istringstream rest(text.substr(at + key.size()));
+  std::string word;
+  rest >> word;
+  return word;
+}
+
 uint32_t packedVersion(const std::string& dotted) {
   unsigned a = 0, b = 0, c = 0;
   std::sscanf(dotted.c_str(), "%u.%u.%u", &a, &b, &c);
@@ -69,15 +79,12 @@ bool referenceOf(const fs::path& file, const std::string& arch, Reference& out) 
   const std::size_t at = text.find("cmd LC_ID_DYLIB");
   if (at == std::string::npos) return false;
   const std::string rest = text.substr(at, 400);
-  std::smatch m;
-  if (!std::regex_search(rest, m, std::regex("name (\\S+) \\(offset"))) return false;
-  out.name = m[1];
-  if (!std::regex_search(rest, m, std::regex("time stamp (\\d+)"))) return false;
-  out.timestamp = static_cast<uint32_t>(std::stoul(m[1]));
-  if (!std::regex_search(rest, m, std::regex("current version (\\d+\\.\\d+\\.\\d+)"))) return false;
-  out.current = packedVersion(m[1]);
-  if (!std::regex_search(rest, m, std::regex("compatibility version (\\d+\\.\\d+\\.\\d+)"))) return false;
-  out.compatibility = packedVersion(m[1]);
+  const std::string timestamp = wordAfter(rest, "time stamp ");
+  out.name = wordAfter(rest, "name ");
+  out.current = packedVersion(wordAfter(rest, "current version "));
+  out.compatibility = packedVersion(wordAfter(rest, "compatibility version "));
+  if (out.name.empty() || timestamp.empty()) return false;
+  out.timestamp = static_cast<uint32_t>(std::stoul(timestamp));
   return true;
 }
 
@@ -140,8 +147,7 @@ class MachOFiles : public ::testing::Test {
   static std::string firstArch(const fs::path& file) {
     std::string text;
     run("llvm-objdump-14 --macho --universal-headers '" + file.string() + "'", &text);
-    std::smatch m;
-    return std::regex_search(text, m, std::regex("architecture (\\S+)")) ? m[1].str() : "";
+    return wordAfter(text, "architecture ");
   }
 
   static inline fs::path dir_;
@@ -188,15 +194,16 @@ TEST_F(MachOFiles, LoadCommandsOfAThinFile) {
   const std::vector<uint8_t> image = readFile(dir_ / "x86_64.dylib");
   std::string text;
   ASSERT_EQ(run("llvm-objdump-14 --macho --private-header '" + (dir_ / "x86_64.dylib").string() + "'", &text), 0);
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(text, m, std::regex("DYLIB\\s+(\\d+)\\s+(\\d+)")));
+  // "... filetype ncmds sizeofcmds ..." with the values on the next line.
+  const std::string commands = wordAfter(text, "DYLIB");
+  ASSERT_FALSE(commands.empty()) << text;
   const void* first = nullptr;
   uint32_t count = 0;
   size_t available = 0;
   int swapped = -1;
   ASSERT_EQ(get_load_commands(image.data(), image.size(), &first, &count, &available, &swapped), 0);
   EXPECT_EQ(first, image.data() + 32);
-  EXPECT_EQ(count, std::stoul(m[1]));
+  EXPECT_EQ(count, std::stoul(commands));
   EXPECT_EQ(available, image.size() - 32);
   EXPECT_EQ(swapped, 0);
   const auto* id = static_cast<const uint8_t*>(get_dylib_info(first, count, available, swapped));
@@ -349,7 +356,7 @@ class MalformedTest : public ::testing::TestWithParam<Damaged> {};
 TEST_P(MalformedTest, ReturnsACodeAndStaysInside) {
   const Damaged& d = GetParam();
   const auto exact = std::make_unique<uint8_t[]>(d.image.empty() ? 1 : d.image.size());
-  std::memcpy(exact.get(), d.image.data(), d.image.size());
+  if (!d.image.empty()) std::memcpy(exact.get(), d.image.data(), d.image.size());
   qvr::DylibInfo info;
   EXPECT_EQ(qvr::readDylibImage(exact.get(), d.image.size(), info), d.expected) << d.what;
   if (d.expected == 0 && d.name) {
