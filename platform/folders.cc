@@ -17,12 +17,20 @@ std::string folderFrom(const char* variable, const char* fallback) {
 
 }  // namespace
 
-std::string driverFolder() { return folderFrom("QVR7M_DRIVER_DIR", QVR7M_DEFAULT_DRIVER_DIR); }
+std::string driverFolder() {
+  return folderFrom("QVR7M_DRIVER_DIR", QVR7M_DEFAULT_DRIVER_DIR);
+}
 
-std::string cacheFolder() { return folderFrom("QVR7M_CACHE_DIR", QVR7M_DEFAULT_CACHE_DIR); }
+std::string cacheFolder() {
+  return folderFrom("QVR7M_CACHE_DIR", QVR7M_DEFAULT_CACHE_DIR);
+}
 
-unsigned versionWord() { return QVR7M_VERSION_WORD; }
+unsigned versionWord() {
+  return QVR7M_VERSION_WORD;
+}
 
-const char* versionText() { return QVR7M_VERSION_TEXT; }
+const char* versionText() {
+  return QVR7M_VERSION_TEXT;
+}
 
 }  // namespace qvr::platform

@@ -30,8 +30,7 @@ const std::string kLong(201, 'a');
 INSTANTIATE_TEST_SUITE_P(Cases, DriverFolderTest,
                          ::testing::Values(FolderCase{nullptr, "/Library/Printers/Vantor/QV/"},
                                            FolderCase{"", "/Library/Printers/Vantor/QV/"},
-                                           FolderCase{"/tmp/drv", "/tmp/drv/"},
-                                           FolderCase{"/tmp/drv/", "/tmp/drv/"},
+                                           FolderCase{"/tmp/drv", "/tmp/drv/"}, FolderCase{"/tmp/drv/", "/tmp/drv/"},
                                            FolderCase{kLong.c_str(), "/Library/Printers/Vantor/QV/"}));
 
 TEST(CacheFolderTest, DefaultAndOverride) {
