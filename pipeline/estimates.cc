@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "pipeline/option_rules.h"
-#include "qvr7m_environment.h"
 #include "qvr7m_option.h"
 
 namespace qvr {
@@ -14,26 +13,21 @@ constexpr int kHighlightCount = 14;  // highlight and pass index 0..13
 
 // Garment white passes by resolution and pass index (highlight plus the
 // white enhance in whole steps).
+// clang-format off
 constexpr int kGarmentPasses[kResolutionCount][kHighlightCount] = {
-    {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}, {4, 4, 4, 4, 4, 4, 5, 5, 6, 6, 8, 8, 8, 8},
-    {3, 3, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8}, {2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8},
-    {4, 4, 4, 4, 4, 4, 5, 5, 6, 6, 8, 8, 8, 8},
+    {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2},  // 0606
+    {4, 4, 4, 4, 4, 4, 5, 5, 6, 6, 8, 8, 8, 8},  // 1212
+    {3, 3, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8},  // 1209
+    {2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8},  // 1206
+    {4, 4, 4, 4, 4, 4, 5, 5, 6, 6, 8, 8, 8, 8},  // 12HQ
 };
+// clang-format on
 // Relaxed garment jobs and colour planes print a fixed number of passes per
 // resolution.
 constexpr int kFlatPasses[kResolutionCount] = {2, 4, 3, 2, 4};
 
 // SetupMode bit that raises the 12HQ speed factor from 14 to 15.
 constexpr int kSetupFast12HQ = 0x4;
-
-// Returns the SetupMode of the QVR-7m, 0 when it cannot be read.
-int setupMode() noexcept {
-  try {
-    return QVR_GetCustomMode(QVR7M_MODEL_BIT);
-  } catch (...) {
-    return 0;
-  }
-}
 
 // Returns the whiteness table entry of a highlight, 0 outside the table.
 int whitenessBase(const _QVR7M_OPTION& o) {
@@ -90,7 +84,7 @@ int printTime(const _QVR7M_OPTION& o) {
 }
 
 int printTimeDisp(const _QVR7M_OPTION& o) {
-  const int setup = setupMode();
+  const int setup = modelSetupMode();
   const int f = finishingPasses(o);
   const int t = printTime(o) - f;
   int factor = 10;

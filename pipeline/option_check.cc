@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "pipeline/option_rules.h"
-#include "qvr7m_environment.h"
 #include "qvr7m_option.h"
 
 namespace qvr {
@@ -26,16 +25,6 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-// Returns the SetupMode of the QVR-7m, 0 when it cannot be read.
-// The reader is outside code: nothing it raises may cross the check.
-int setupMode() {
-  try {
-    return QVR_GetCustomMode(QVR7M_MODEL_BIT);
-  } catch (...) {
-    return 0;
-  }
-}
 
 // Returns the highest highlight (white amount level) a job may ask for at its
 // resolution; the caller has bounded the resolution to 0..4.
@@ -83,7 +72,7 @@ bool outputPathIsDirectory(const _QVR7M_OPTION& o) {
 // Returns 0 or the first failing rule's code; reads SetupMode once per call.
 // Reads the record only (and the trans file it names, closed before return).
 int checkOption(int relax, const _QVR7M_OPTION& o) noexcept {
-  const int setup = setupMode();
+  const int setup = modelSetupMode();
   const bool garment = isGarment(o);
   const bool white = usesWhite(o);
   const bool whiteColor = o.inkMode == kInkWhiteColor;

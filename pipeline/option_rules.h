@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "qvr7m_environment.h"
 #include "qvr7m_option.h"
 
 namespace qvr {
@@ -47,6 +48,16 @@ inline bool isGarmentNormal(const _QVR7M_OPTION& o) {
 // divide, pause and multiple-pass features can split.
 inline bool isFullResolution(uint8_t r) {
   return r == kResolution1212 || r == kResolution12HQ;
+}
+
+// Returns the SetupMode of the QVR-7m, 0 when it cannot be read. The reader
+// lives outside the option code: nothing it raises may cross our C functions.
+inline int modelSetupMode() noexcept {
+  try {
+    return QVR_GetCustomMode(QVR7M_MODEL_BIT);
+  } catch (...) {
+    return 0;
+  }
 }
 
 // Returns the text of a field that may fill its whole width without a NUL,
