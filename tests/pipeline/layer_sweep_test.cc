@@ -1,13 +1,6 @@
 // Every option record the checks accept finds its layer plan.
 #include <gtest/gtest.h>
 
-// The sweep needs the option check, normalisation and parameter builders;
-// a tree without them builds a skipped placeholder instead of failing to link.
-#if __has_include("pipeline/print_parameters.h")
-#define QVR_HAVE_OPTION_FUNCTIONS 1
-#endif
-
-#if QVR_HAVE_OPTION_FUNCTIONS
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -161,11 +154,3 @@ TEST(LayerSweep, EveryValidOptionRecordFindsItsPlan) {
 
 }  // namespace
 }  // namespace qvr
-
-#else
-
-TEST(LayerSweep, EveryValidOptionRecordFindsItsPlan) {
-  GTEST_SKIP() << "option functions not in this tree";
-}
-
-#endif
