@@ -28,10 +28,17 @@ void readFromCursor(png_structp png, png_bytep data, png_size_t n) {
   cursor->at += n;
 }
 
+// libpng's own handlers print to standard error; failures are reported
+// through the return value instead.
+void pngError(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
+void pngWarning(png_structp, png_const_charp) {}
+
 // libpng reports errors by longjmp: this frame holds no object with a
 // destructor, the rows and the output live in the caller's frame.
 int writePng(png_bytep* rows, int width, int height, int level, std::vector<uint8_t>* out) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
   if (png == nullptr) return -1;
   png_infop info = png_create_info_struct(png);
   if (info == nullptr) {
@@ -54,7 +61,7 @@ int writePng(png_bytep* rows, int width, int height, int level, std::vector<uint
 }
 
 int readPng(ReadCursor* cursor, std::vector<uint8_t>* rgb, int* width, int* height) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
   if (png == nullptr) return -1;
   png_infop info = png_create_info_struct(png);
   if (info == nullptr) {
