@@ -325,9 +325,12 @@ int sendSettings(_SENDCMD_PARAM* w, const PRINT_INFO& p, const OUTPUT_INFO& o) {
   cmd = command(jf::kCmdPrintCount, count, sizeof count);
   keep(sendChecked(w, cmd.data(), cmd.size(), -475));
 
-  // The name field is 128 bytes with a zero after it; a name that runs past
-  // it is not a name this system wrote, and is left out.
-  const std::size_t jobNameLength = strnlen(p.jobName, sizeof p.jobName + 1);
+  // The name field is 128 bytes followed by a byte that stays zero; a name
+  // running past both is not a name this system wrote, and is left out.
+  const void* nameEnd = std::memchr(p.jobName, 0, sizeof p.jobName);
+  const std::size_t jobNameLength = nameEnd != nullptr
+                                        ? static_cast<std::size_t>(static_cast<const char*>(nameEnd) - p.jobName)
+                                        : sizeof p.jobName + (p.jobNameEnd != 0 ? 1 : 0);
   if (jobNameLength > sizeof p.jobName) {
     keep(-432);
   } else if (jobNameLength > 0) {
@@ -386,14 +389,18 @@ void planeRecord(uint8_t* at, uint32_t channel, const uint32_t counts[30], int p
 // Ink amount in hundredths of a cubic centimetre from a plane sum.
 uint32_t inkAmount(float sum, float offset) {
   if (sum == 0.0f) return 0;
-  return static_cast<uint32_t>((sum + offset + 5.0f) / 10.0f);
+  const float amount = (sum + offset + 5.0f) / 10.0f;
+  return amount > 0.0f && amount < 4294967040.0f ? static_cast<uint32_t>(amount) : 0;
 }
 
 int sendTrailerCommand(_SENDCMD_PARAM* w, uint16_t code, const uint8_t* payload, uint32_t length) {
-  const auto cmd = command(code, payload, length);
-  w->size += static_cast<uint32_t>(cmd.size());
-  w->trailerBytes += static_cast<uint32_t>(cmd.size());
-  return emit(w, 0, cmd.data(), cmd.size(), true) < 0 ? -477 : 0;
+  uint8_t cmd[jf::kCommandHeaderSize + jf::kDotCountsLength];
+  header(cmd, code, length);
+  std::memcpy(cmd + jf::kCommandHeaderSize, payload, length);
+  const uint32_t n = static_cast<uint32_t>(jf::kCommandHeaderSize) + length;
+  w->size += n;
+  w->trailerBytes += n;
+  return emit(w, 0, cmd, n, true) < 0 ? -477 : 0;
 }
 
 int sendZeros(_SENDCMD_PARAM* w, std::size_t n) {

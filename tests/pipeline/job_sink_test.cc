@@ -152,4 +152,20 @@ TEST(SinkFiles, SideFilesAreAnonymousAndHonourTmpdir) {
   }
 }
 
+TEST(SinkFiles, WithoutAPrintJobTheRequestDataAreNotAcknowledged) {
+  // No print job and no reachable server: nothing counts as written.
+  char dir[] = "/tmp/qvr7m-nocups-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string socket = std::string(dir) + "/cups.sock";
+  setenv("CUPS_SERVER", socket.c_str(), 1);
+  SENDDATA_PARAM* sink = OpenSendDataParam(nullptr);
+  ASSERT_NE(sink, kInvalidSink);
+  const uint8_t bytes[4] = {1, 2, 3, 4};
+  EXPECT_EQ(WriteSendData(bytes, 4, nullptr), 0);
+  EXPECT_EQ(ZESendData(bytes, 4, sink, 1, 0, 0), qvr::sink::kOutputWriteFailed);
+  EXPECT_EQ(CloseZESendDataParam(sink), 0);
+  unsetenv("CUPS_SERVER");
+  rmdir(dir);
+}
+
 }  // namespace

@@ -446,6 +446,24 @@ TEST(JobWriter, HeaderStepsFailIndependentlyAndJobNamesAreCutAtCharacterBoundari
   EXPECT_EQ(framed[countAt + 8] << 8 | framed[countAt + 9], 999);
 }
 
+TEST(JobWriter, ANameRunningPastItsFieldIsLeftOut) {
+  PRINT_INFO print;
+  OUTPUT_INFO info;
+  JobSpec spec;
+  spec.jobName = std::string(128, 'n');
+  fillRecords(spec, &print, &info);
+  size_t bytes = 0;
+  int err = 0;
+  _SENDCMD_PARAM* w = OpenZESendCmd(&bytes, countBytes, 0, 0, 0, &err);
+  EXPECT_EQ(ZESendFirstCmd(w, layer(1, -1, -1, 0), print, info, 1, 1), 0);  // 127 bytes and the zero
+  const size_t whole = bytes;
+  print.jobNameEnd = 'x';
+  bytes = 0;
+  EXPECT_EQ(ZESendFirstCmd(w, layer(1, -1, -1, 0), print, info, 1, 1), -432);
+  EXPECT_EQ(bytes, whole - 8 - 128);  // the name command is missing, nothing else
+  CloseZESendCmd(w);
+}
+
 TEST(JobWriter, Utf8CutTable) {
   struct Case {
     const char* name;
