@@ -35,7 +35,7 @@ class FixedClock {
   qvr::JobClock previous_;
 };
 
-struct JobSpec {
+struct JobPlan {
   int layers = 1;  // 1: colour; 3: white, white twice, colour
   int previewMode = 0;
   bool finishing = false;  // adds the finishing-fluid layer
@@ -61,36 +61,36 @@ LAYER_INFO layer(uint8_t colour, int32_t white1, int32_t white2, int32_t mode) {
   return l;
 }
 
-std::vector<LAYER_INFO> layersOf(const JobSpec& spec) {
+std::vector<LAYER_INFO> layersOf(const JobPlan& plan) {
   std::vector<LAYER_INFO> list;
-  if (spec.layers == 3) {
+  if (plan.layers == 3) {
     list.push_back(layer(0, 6, -1, 0));
     list.push_back(layer(0, 6, -1, 2));
   }
-  list.push_back(layer(1, spec.layers == 3 ? 6 : -1, -1, 0));
-  if (spec.finishing) list.push_back(layer(0, -1, -1, 0));
+  list.push_back(layer(1, plan.layers == 3 ? 6 : -1, -1, 0));
+  if (plan.finishing) list.push_back(layer(0, -1, -1, 0));
   return list;
 }
 
-void fillRecords(const JobSpec& spec, PRINT_INFO* p, OUTPUT_INFO* o) {
+void fillRecords(const JobPlan& plan, PRINT_INFO* p, OUTPUT_INFO* o) {
   std::memset(p, 0, sizeof *p);
   std::memset(o, 0, sizeof *o);
-  p->inkMode = spec.layers == 3 ? 2 : 0;
-  p->subMode = spec.finishing ? PRINT_SUBMODE_FINISHING : PRINT_SUBMODE_NONE;
-  std::snprintf(p->platenName, sizeof p->platenName, "%s", spec.platenName.c_str());
+  p->inkMode = plan.layers == 3 ? 2 : 0;
+  p->subMode = plan.finishing ? PRINT_SUBMODE_FINISHING : PRINT_SUBMODE_NONE;
+  std::snprintf(p->platenName, sizeof p->platenName, "%s", plan.platenName.c_str());
   p->platenWidth = 9600;
   p->platenHeight = 10800;
   p->compressionType = 0;
-  p->copies = spec.copies;
-  std::memcpy(p->jobName, spec.jobName.data(), std::min(spec.jobName.size(), sizeof p->jobName));
+  p->copies = plan.copies;
+  std::memcpy(p->jobName, plan.jobName.data(), std::min(plan.jobName.size(), sizeof p->jobName));
   p->headFastMove = 1;
-  p->checksumMode = static_cast<uint8_t>(spec.checksumMode);
+  p->checksumMode = static_cast<uint8_t>(plan.checksumMode);
   p->whiteKey = 1;
-  p->doublePrint = spec.doublePrint;
-  p->finishingLevel = spec.finishing ? 2 : 0;
+  p->doublePrint = plan.doublePrint;
+  p->finishingLevel = plan.finishing ? 2 : 0;
   o->resolution = {0, 0};
-  o->previewMode = static_cast<uint32_t>(spec.previewMode);
-  o->white.whiteUsed = spec.layers == 3 ? 1 : 0;
+  o->previewMode = static_cast<uint32_t>(plan.previewMode);
+  o->white.whiteUsed = plan.layers == 3 ? 1 : 0;
   o->white.whiteCommand = 1;
   o->white.passMode = 2;
   o->white.whiteness = 400;
@@ -101,11 +101,11 @@ void fillRecords(const JobSpec& spec, PRINT_INFO* p, OUTPUT_INFO* o) {
   for (int i = 0; i < 76; ++i) o->environment[i] = static_cast<uint8_t>(i * 7 + 3);
 }
 
-std::vector<uint8_t> previewRgb(const JobSpec& spec) {
-  std::vector<uint8_t> rgb(static_cast<size_t>(spec.previewWidth) * spec.previewHeight * 3);
+std::vector<uint8_t> previewRgb(const JobPlan& plan) {
+  std::vector<uint8_t> rgb(static_cast<size_t>(plan.previewWidth) * plan.previewHeight * 3);
   uint32_t state = 12345;
   for (size_t i = 0; i < rgb.size(); ++i) {
-    if (spec.noisyPreview) {
+    if (plan.noisyPreview) {
       state = state * 1103515245u + 12345u;
       rgb[i] = static_cast<uint8_t>(state >> 16);
     } else {
@@ -131,7 +131,7 @@ struct Written {
 
 // Writes one job in the order the image-process driver uses; the sink writes
 // into a file. sinkHook may damage the sink before the page is written.
-Written writeJob(const JobSpec& spec, void (*sinkHook)(SENDDATA_PARAM*) = nullptr) {
+Written writeJob(const JobPlan& plan, void (*sinkHook)(SENDDATA_PARAM*) = nullptr) {
   Written out;
   char path[] = "/tmp/qvr7m-job-XXXXXX";
   const int fd = mkstemp(path);
@@ -143,14 +143,14 @@ Written writeJob(const JobSpec& spec, void (*sinkHook)(SENDDATA_PARAM*) = nullpt
 
   PRINT_INFO print;
   OUTPUT_INFO info;
-  fillRecords(spec, &print, &info);
-  const std::vector<LAYER_INFO> layers = layersOf(spec);
+  fillRecords(plan, &print, &info);
+  const std::vector<LAYER_INFO> layers = layersOf(plan);
   const int count = static_cast<int>(layers.size());
-  const int shift = spec.previewMode == 1 ? 1 : 0;
+  const int shift = plan.previewMode == 1 ? 1 : 0;
   std::vector<_SENDCMD_PARAM*> writers;
   for (int i = 0; i < count + shift; ++i) {
     int err = 1;
-    writers.push_back(OpenZESendCmd(sink, ZESendData, spec.checksumMode, 0, i, &err));
+    writers.push_back(OpenZESendCmd(sink, ZESendData, plan.checksumMode, 0, i, &err));
     EXPECT_EQ(err, 0);
   }
   auto keep = [&out](int r) {
@@ -163,7 +163,7 @@ Written writeJob(const JobSpec& spec, void (*sinkHook)(SENDDATA_PARAM*) = nullpt
   // Synthetic raster lines: raw bytes between byte margins 2 and 10.
   std::vector<uint8_t> line(8);
   for (int i = 0; i < count; ++i) {
-    for (int y = 0; y < spec.linesPerLayer; ++y) {
+    for (int y = 0; y < plan.linesPerLayer; ++y) {
       keep(ZESendLineNoCmd(writers[i + shift], 3 + y));
       for (int plane : planesOf(layers[i])) {
         for (size_t k = 0; k < line.size(); ++k) line[k] = static_cast<uint8_t>(plane * 31 + y * 7 + k);
@@ -173,12 +173,12 @@ Written writeJob(const JobSpec& spec, void (*sinkHook)(SENDDATA_PARAM*) = nullpt
     }
   }
 
-  const std::vector<uint8_t> rgb = previewRgb(spec);
+  const std::vector<uint8_t> rgb = previewRgb(plan);
   std::vector<uint8_t> png;
-  if (spec.previewMode != 0) {
-    EXPECT_EQ(qvr::encodeRgbPng(rgb.data(), spec.previewWidth, spec.previewHeight, 1, &png), 0);
+  if (plan.previewMode != 0) {
+    EXPECT_EQ(qvr::encodeRgbPng(rgb.data(), plan.previewWidth, plan.previewHeight, 1, &png), 0);
   }
-  if (spec.previewMode == 1) keep(qvr::sendPreviewPng(writers[0], png.data(), png.size(), &out.previewSize));
+  if (plan.previewMode == 1) keep(qvr::sendPreviewPng(writers[0], png.data(), png.size(), &out.previewSize));
   for (int i = 0; i < count; ++i) keep(ZESendEndGraphicCmd(writers[i + shift]));
   for (int i = 1; i < count + shift; ++i) keep(ZESendTempFileData(writers[i]));
   keep(ZESendJobLayoutCmd(writers[0], count));
@@ -188,10 +188,10 @@ Written writeJob(const JobSpec& spec, void (*sinkHook)(SENDDATA_PARAM*) = nullpt
   for (int k = 0; k < 30; ++k) counts[k] = 1000u * static_cast<uint32_t>(k + 1);
   for (int k = 0; k < 10; ++k) amounts[k] = 10.0f * static_cast<float>(k);
   keep(ZESendDotNumCmd(writers[0], counts, amounts, 0));
-  if (spec.finishing) keep(ZESendDotNum3Cmd(writers[0], counts, amounts, print.subMode, 0));
-  if (spec.previewMode == 2) keep(qvr::sendPreviewPng(writers[0], png.data(), png.size(), &out.previewSize));
+  if (plan.finishing) keep(ZESendDotNum3Cmd(writers[0], counts, amounts, print.subMode, 0));
+  if (plan.previewMode == 2) keep(qvr::sendPreviewPng(writers[0], png.data(), png.size(), &out.previewSize));
   if (out.result == 0) {
-    keep(ZESendEndJobCmd(writers[0], count, print.subMode, spec.previewMode == 2 ? out.previewSize : 0));
+    keep(ZESendEndJobCmd(writers[0], count, print.subMode, plan.previewMode == 2 ? out.previewSize : 0));
     uint32_t size = 0;
     for (auto* w : writers) size += GetZESendSize(w);
     keep(ZESendLastNULL(writers[0], static_cast<int>(size)));
@@ -212,14 +212,14 @@ TEST(JobWriter, EveryLayerPlanPreviewAndFinishingCombinationWalks) {
     for (int previewMode : {0, 1, 2})
       for (bool finishing : {false, true})
         for (int8_t checksumMode : {int8_t{0}, int8_t{1}}) {
-          JobSpec spec;
-          spec.layers = layers;
-          spec.previewMode = previewMode;
-          spec.finishing = finishing;
-          spec.checksumMode = checksumMode;
+          JobPlan plan;
+          plan.layers = layers;
+          plan.previewMode = previewMode;
+          plan.finishing = finishing;
+          plan.checksumMode = checksumMode;
           SCOPED_TRACE(testing::Message() << "layers " << layers << " preview " << previewMode << " finishing "
                                           << finishing << " checksum " << int{checksumMode});
-          const Written job = writeJob(spec);
+          const Written job = writeJob(plan);
           ASSERT_EQ(job.result, 0);
           const qvr::test::JobWalk walk = qvr::test::walkJob(job.bytes);
           ASSERT_TRUE(walk.ok) << walk.error;
@@ -234,7 +234,7 @@ TEST(JobWriter, EveryLayerPlanPreviewAndFinishingCombinationWalks) {
           if (previewMode != 0) {
             EXPECT_EQ(s.previewWidth, 138);
             EXPECT_EQ(s.previewHeight, 163);
-            EXPECT_EQ(s.previewRgb, previewRgb(spec));
+            EXPECT_EQ(s.previewRgb, previewRgb(plan));
           }
           EXPECT_EQ(s.hasFinishingDots, finishing);
           EXPECT_FALSE(s.hasSpecialDots);
@@ -259,9 +259,9 @@ TEST(JobWriter, EveryLayerPlanPreviewAndFinishingCombinationWalks) {
 
 TEST(JobWriter, HeaderFieldsCarryTheRecordsAndTheFixedEnvironment) {
   FixedClock clock;
-  JobSpec spec;
-  spec.layers = 3;
-  const qvr::test::JobWalk walk = qvr::test::walkJob(writeJob(spec).bytes);
+  JobPlan plan;
+  plan.layers = 3;
+  const qvr::test::JobWalk walk = qvr::test::walkJob(writeJob(plan).bytes);
   ASSERT_TRUE(walk.ok) << walk.error;
   const auto& h = walk.job.headerPayloads;
   // Version words go big-endian, the memory figures too; the rest as stored.
@@ -303,12 +303,12 @@ TEST(JobWriter, HeaderFieldsCarryTheRecordsAndTheFixedEnvironment) {
 
 TEST(JobWriter, RerunsWithTheFixedClockAreByteIdentical) {
   FixedClock clock;
-  JobSpec spec;
-  spec.layers = 3;
-  spec.previewMode = 1;
-  spec.finishing = true;
-  const Written first = writeJob(spec);
-  const Written second = writeJob(spec);
+  JobPlan plan;
+  plan.layers = 3;
+  plan.previewMode = 1;
+  plan.finishing = true;
+  const Written first = writeJob(plan);
+  const Written second = writeJob(plan);
   ASSERT_FALSE(first.bytes.empty());
   EXPECT_EQ(first.bytes, second.bytes);
 }
@@ -316,9 +316,9 @@ TEST(JobWriter, RerunsWithTheFixedClockAreByteIdentical) {
 TEST(JobWriter, PreviewPassesPngcheck) {
   if (std::system("command -v pngcheck >/dev/null 2>&1") != 0) GTEST_SKIP() << "pngcheck is not installed";
   FixedClock clock;
-  JobSpec spec;
-  spec.previewMode = 2;
-  const qvr::test::JobWalk walk = qvr::test::walkJob(writeJob(spec).bytes);
+  JobPlan plan;
+  plan.previewMode = 2;
+  const qvr::test::JobWalk walk = qvr::test::walkJob(writeJob(plan).bytes);
   ASSERT_TRUE(walk.ok) << walk.error;
   char path[] = "/tmp/qvr7m-preview-XXXXXX";
   const int fd = mkstemp(path);
@@ -333,14 +333,14 @@ TEST(JobWriter, PreviewPassesPngcheck) {
 
 TEST(JobWriter, OversizedPreviewIsFittedIntoTheTrailerNotDropped) {
   FixedClock clock;
-  JobSpec spec;
-  spec.layers = 3;
-  spec.finishing = true;
-  spec.previewMode = 2;
-  spec.noisyPreview = true;  // noise does not deflate: far beyond 64 KiB
-  spec.previewWidth = 300;
-  spec.previewHeight = 200;
-  const Written job = writeJob(spec);
+  JobPlan plan;
+  plan.layers = 3;
+  plan.finishing = true;
+  plan.previewMode = 2;
+  plan.noisyPreview = true;  // noise does not deflate: far beyond 64 KiB
+  plan.previewWidth = 300;
+  plan.previewHeight = 200;
+  const Written job = writeJob(plan);
   ASSERT_EQ(job.result, 0);
   const qvr::test::JobWalk walk = qvr::test::walkJob(job.bytes);
   ASSERT_TRUE(walk.ok) << walk.error;
@@ -351,9 +351,9 @@ TEST(JobWriter, OversizedPreviewIsFittedIntoTheTrailerNotDropped) {
 }
 
 TEST(JobWriter, FitPreviewKeepsAPictureThatFitsAndCoarsensOneThatDoesNot) {
-  JobSpec spec;
-  spec.noisyPreview = true;
-  const std::vector<uint8_t> rgb = previewRgb(spec);
+  JobPlan plan;
+  plan.noisyPreview = true;
+  const std::vector<uint8_t> rgb = previewRgb(plan);
   std::vector<uint8_t> png;
   ASSERT_EQ(qvr::fitPreviewPng(rgb.data(), 138, 163, 1u << 20, &png), 0);
   std::vector<uint8_t> back;
@@ -409,18 +409,18 @@ TEST(JobWriter, ZeroFillAlignsToBlocksAndAddsOneMore) {
 
 TEST(JobWriter, HeaderStepsFailIndependentlyAndJobNamesAreCutAtCharacterBoundaries) {
   FixedClock clock;
-  JobSpec spec;
-  spec.platenName = std::string(33, 'P');  // too long: no command, later commands still sent
-  spec.copies = 1500;
+  JobPlan plan;
+  plan.platenName = std::string(33, 'P');  // too long: no command, later commands still sent
+  plan.copies = 1500;
   std::string name;
   for (int i = 0; i < 64; ++i) name += "\xC3\xA9";  // 128 bytes of two-byte characters
-  spec.jobName = name;
-  const Written job = writeJob(spec);
+  plan.jobName = name;
+  const Written job = writeJob(plan);
   EXPECT_EQ(job.result, -443);
   // The page went on after the refused platen name; the job is whole.
   PRINT_INFO print;
   OUTPUT_INFO info;
-  fillRecords(spec, &print, &info);
+  fillRecords(plan, &print, &info);
   int err = 0;
   std::vector<uint8_t> bytes;
   auto collect = [](const uint8_t* data, int length, void* user, int8_t pad, int, int8_t) {
@@ -449,9 +449,9 @@ TEST(JobWriter, HeaderStepsFailIndependentlyAndJobNamesAreCutAtCharacterBoundari
 TEST(JobWriter, ANameRunningPastItsFieldIsLeftOut) {
   PRINT_INFO print;
   OUTPUT_INFO info;
-  JobSpec spec;
-  spec.jobName = std::string(128, 'n');
-  fillRecords(spec, &print, &info);
+  JobPlan plan;
+  plan.jobName = std::string(128, 'n');
+  fillRecords(plan, &print, &info);
   size_t bytes = 0;
   int err = 0;
   _SENDCMD_PARAM* w = OpenZESendCmd(&bytes, countBytes, 0, 0, 0, &err);
@@ -487,8 +487,8 @@ TEST(JobWriter, Utf8CutTable) {
 TEST(JobWriter, GraphicsStartFields) {
   PRINT_INFO print;
   OUTPUT_INFO info;
-  JobSpec spec;
-  fillRecords(spec, &print, &info);
+  JobPlan plan;
+  fillRecords(plan, &print, &info);
   uint8_t g[16];
   // Double print 2 on a colour layer of a ColorOnly job: black-enhance level 45.
   print.doublePrint = 2;
@@ -580,25 +580,25 @@ void sideFileOnFullDevice(SENDDATA_PARAM* sink) {
 
 TEST(JobWriter, FailingSideFileFailsThePageWithTheSinksCode) {
   FixedClock clock;
-  JobSpec spec;
-  spec.layers = 3;
-  const Written job = writeJob(spec, sideFileOnFullDevice);
+  JobPlan plan;
+  plan.layers = 3;
+  const Written job = writeJob(plan, sideFileOnFullDevice);
   EXPECT_EQ(job.result, qvr::sink::kSideReadFailed);
 }
 
 // The walker is the oracle of later jobs: it must see each kind of damage.
 TEST(JobWalker, RejectsDamagedJobs) {
   FixedClock clock;
-  JobSpec spec;
-  spec.layers = 3;
-  spec.previewMode = 2;
-  const std::vector<uint8_t> good = writeJob(spec).bytes;
+  JobPlan plan;
+  plan.layers = 3;
+  plan.previewMode = 2;
+  const std::vector<uint8_t> good = writeJob(plan).bytes;
   const qvr::test::JobWalk walk = qvr::test::walkJob(good);
   ASSERT_TRUE(walk.ok) << walk.error;
   // Damaged commands would first trip their checksum packets: the damage
   // table works on a job without them, the packets get their own check.
-  spec.checksumMode = 1;
-  std::vector<uint8_t> withPackets = writeJob(spec).bytes;
+  plan.checksumMode = 1;
+  std::vector<uint8_t> withPackets = writeJob(plan).bytes;
   ASSERT_TRUE(qvr::test::walkJob(withPackets).ok);
   withPackets[2432 + 32 + 13] ^= 1;
   EXPECT_NE(qvr::test::walkJob(withPackets).error.find("checksum packet value"), std::string::npos);
