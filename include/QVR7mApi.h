@@ -6,5 +6,6 @@
 #include "qvr7m_option.h"
 #include "qvr7m_environment.h"
 #include "qvr7m_lines.h"
+#include "qvr7m_jobdata.h"
 
 #endif

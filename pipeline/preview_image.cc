@@ -141,16 +141,6 @@ void handOver(PngMemory& mem, uint32_t* size, uint8_t** buffer) {
   mem = PngMemory{};
 }
 
-// Keeps `levels` evenly spaced values per channel, black and white exact.
-void coarsen(const uint8_t* src, uint8_t* dst, size_t bytes, uint32_t levels) {
-  uint8_t map[256];
-  for (uint32_t v = 0; v < 256; ++v) {
-    const uint32_t level = (v * (levels - 1) + 127) / 255;
-    map[v] = static_cast<uint8_t>((level * 255 + (levels - 1) / 2) / (levels - 1));
-  }
-  for (size_t i = 0; i < bytes; ++i) dst[i] = map[src[i]];
-}
-
 }  // namespace
 
 PreviewBuilder* OpenZEMakePreViewParam(const PRINT_INFO& print, const OUTPUT_INFO& output, int32_t pageWidth) {
@@ -269,35 +259,11 @@ int ZEGetPreviewRAW(PreviewBuilder* builder, uint32_t* size, uint8_t** buffer) {
 }
 
 int ZEGetPreviewPNG(PreviewBuilder* builder, uint32_t* size, uint8_t** buffer) {
-  return getPreviewPngWithin(builder, UINT32_MAX, size, buffer);
-}
-
-int getPreviewPngWithin(PreviewBuilder* builder, uint32_t limit, uint32_t* size, uint8_t** buffer) {
   if (!builder || !size || !buffer) return kPreviewBadArgument;
   uint8_t* rgb = finishPicture(*builder);
   if (!rgb) return kPreviewPngFailed;
-  const int32_t ow = builder->previewWidth;
-  const int32_t oh = builder->previewHeight;
   PngMemory mem;
-  int rc = encodePng(rgb, ow, oh, -1, mem);
-  if (rc == 0 && mem.size > limit) {
-    // The picture's content is what the printer shows; squeeze the encoding
-    // first, then the colours, never drop the picture.
-    std::free(mem.data);
-    mem = PngMemory{};
-    rc = encodePng(rgb, ow, oh, 9, mem);
-    const size_t bytes = static_cast<size_t>(ow) * oh * 3;
-    uint8_t* coarse =
-        rc == 0 && mem.size > limit ? static_cast<uint8_t*>(std::malloc(std::max<size_t>(1, bytes))) : nullptr;
-    for (uint32_t levels = 128; coarse && rc == 0 && mem.size > limit && levels >= 2; levels /= 2) {
-      std::free(mem.data);
-      mem = PngMemory{};
-      coarsen(rgb, coarse, bytes, levels);
-      rc = encodePng(coarse, ow, oh, 9, mem);
-    }
-    std::free(coarse);
-    if (rc == 0 && mem.size > limit) rc = kPreviewTooLarge;
-  }
+  const int rc = encodePng(rgb, builder->previewWidth, builder->previewHeight, -1, mem);
   std::free(rgb);
   if (rc != 0) {
     std::free(mem.data);

@@ -17,7 +17,6 @@ inline constexpr int kPreviewNoPngWriter = -1;  // png_create_write_struct faile
 inline constexpr int kPreviewNoPngInfo = -2;    // png_create_info_struct failed
 inline constexpr int kPreviewPngFailed = -3;    // the PNG library stopped while writing
 inline constexpr int kPreviewBadArgument = -4;  // null builder or result pointers
-inline constexpr int kPreviewTooLarge = -5;     // no coarsening brings the PNG under the limit
 
 struct PreviewBuilder {
   int32_t pageWidth = 0;
@@ -67,11 +66,6 @@ int ZEGetPreviewRAW(PreviewBuilder* builder, uint32_t* size, uint8_t** buffer);
 // bytes (the caller frees it with free()), or a negative kPreview* code with
 // nothing allocated.
 int ZEGetPreviewPNG(PreviewBuilder* builder, uint32_t* size, uint8_t** buffer);
-
-// As ZEGetPreviewPNG, for a PNG of at most `limit` bytes: the picture is first
-// re-encoded at zlib level 9, then with fewer colour levels per channel until
-// it fits. Returns 0, or a negative kPreview* code with nothing allocated.
-int getPreviewPngWithin(PreviewBuilder* builder, uint32_t limit, uint32_t* size, uint8_t** buffer);
 
 // Resizes a grid of gw x gh RGBA cells (values 0..255 in 32 bits) to ow x oh
 // RGBA bytes in `out`; output pixels beyond the grid's last full cell are 0.

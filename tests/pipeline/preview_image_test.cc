@@ -396,44 +396,6 @@ TEST(Preview, NullArgumentsAreHarmless) {
   EXPECT_EQ(buffer, nullptr);
 }
 
-TEST(Preview, OversizedPngIsSqueezedNotDropped) {
-  // Cell-sized noise compresses badly; the limit forces coarser colours.
-  std::mt19937 rng(7);
-  std::vector<Rgb> noise(280 * 320);
-  for (Rgb& c : noise) c = {uint8_t(rng() % 254), uint8_t(rng()), uint8_t(rng())};
-  const PagePixel page = [&](int x, int y) { return noise[(y / 15) * 280 + x / 15]; };
-  Builder full = openBuilder({}, 4200);
-  feedPage(full.get(), 4200, 4800, page);
-  uint32_t fullSize = 0;
-  uint8_t* buffer = nullptr;
-  ASSERT_EQ(ZEGetPreviewPNG(full.get(), &fullSize, &buffer), 0);
-  const Picture original = decodePng(takePng(fullSize, buffer));
-
-  for (uint32_t limit : {fullSize, fullSize - 1, fullSize / 2, fullSize / 4}) {
-    Builder b = openBuilder({}, 4200);
-    feedPage(b.get(), 4200, 4800, page);
-    uint32_t size = 0;
-    ASSERT_EQ(getPreviewPngWithin(b.get(), limit, &size, &buffer), 0) << limit;
-    EXPECT_LE(size, limit);
-    const Picture p = decodePng(takePng(size, buffer));
-    ASSERT_EQ(p.width, 138);
-    ASSERT_EQ(p.height, 157);
-    if (limit == fullSize) {
-      EXPECT_EQ(p.rgb, original.rgb);
-    }
-    // Coarser, but every value is still its nearest kept level.
-    int far = 0;
-    for (size_t i = 0; i < p.rgb.size(); ++i) far += std::abs(p.rgb[i] - original.rgb[i]) > 127;
-    EXPECT_EQ(far, 0) << limit;
-  }
-
-  Builder tiny = openBuilder({}, 4200);
-  uint32_t size = 0;
-  buffer = nullptr;
-  EXPECT_EQ(getPreviewPngWithin(tiny.get(), 16, &size, &buffer), kPreviewTooLarge);
-  EXPECT_EQ(buffer, nullptr);
-}
-
 TEST(Bilinear, InterpolatesInsideTheGridAndLeavesTheRimZero) {
   // R = 90 x + 30 y on a 2 x 2 grid, resized to 3 x 3: only output pixels
   // whose cell has a right and lower neighbour are computed.
