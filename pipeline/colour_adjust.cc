@@ -98,6 +98,14 @@ ToneCurve MakeVividTable(const ToneCurve curves[5], int c) {
   return out;
 }
 
+void brightnessPositions(int b, uint8_t p[17]) {
+  const int q = (b - 1) / 10, wLo = 9 - (b - 1) % 10, wHi = (b - 1) % 10 + 1;
+  for (int n = 0; n < 17; ++n) {
+    p[n] =
+        static_cast<uint8_t>(std::trunc((kBrightnessNodes[q][n] * wLo + kBrightnessNodes[q + 1][n] * wHi) / 10 + 0.5));
+  }
+}
+
 ToneCurve chromaCurveForLevel(const ToneCurve curves[4], int s) {
   ToneCurve out{};
   for (int i = 0; i < 256; ++i) {
@@ -246,11 +254,9 @@ int32_t AdjustBrightness(ZE_LUT_PARAM* lut, int32_t brightness) {
     const double* lo = kBrightnessNodes[q];
     const double* hi = kBrightnessNodes[q + 1];
     uint8_t position[17];
+    brightnessPositions(brightness, position);
     double v[17];
-    for (int n = 0; n < 17; ++n) {
-      v[n] = lo[n] * wLo + hi[n] * wHi;
-      position[n] = static_cast<uint8_t>(std::trunc(v[n] / 10 + 0.5));
-    }
+    for (int n = 0; n < 17; ++n) v[n] = lo[n] * wLo + hi[n] * wHi;
     ToneCurve tone{};
     for (int i = 0; i < 256; ++i) {
       const int s = i >> 4, f = i & 15;

@@ -28,6 +28,10 @@ extern const double kBrightnessNodes[5][17];
 // The caller owns both arrays.
 ToneCurve MakeVividTable(const ToneCurve curves[5], int c);
 
+// Fills p with the node positions of brightness level b (1 to 40), each the
+// blend of the two neighbouring rows rounded to a byte.
+void brightnessPositions(int b, uint8_t p[17]);
+
 // Returns the chroma curve for level s (0 to 40) from the curves S10 to S40.
 ToneCurve chromaCurveForLevel(const ToneCurve curves[4], int s);
 
