@@ -1,6 +1,7 @@
 #include "pipeline/white_amount.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,10 @@
 
 namespace qvr {
 namespace {
+
+static_assert(std::atomic_ref<uint16_t>::required_alignment <= alignof(uint16_t) &&
+                  std::atomic_ref<uint16_t>::is_always_lock_free,
+              "cache words must be atomically accessible in place");
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -56,7 +61,7 @@ bool readTable(ZE_W400_PARAM& h, const std::string& path) {
 // Returns the cached or freshly computed amount of a colour. Two threads may
 // compute one entry at once; both store the same value.
 inline int cachedAmount(ZE_W400_PARAM& h, int r, int g, int b) {
-  std::atomic<uint16_t>& entry = h.cache[static_cast<uint32_t>(b) << 16 | g << 8 | r];
+  std::atomic_ref<uint16_t> entry(h.cache[static_cast<uint32_t>(b) << 16 | g << 8 | r]);
   const uint16_t seen = entry.load(std::memory_order_relaxed);
   if (seen & kW400Valid) return seen & 0xFF;
   const int amount = whiteAmountOf(h, r, g, b);
@@ -134,8 +139,12 @@ ZE_W400_PARAM* OpenZEW400Param(int32_t width, int32_t x0, int32_t highlight, RES
     if (name.empty() || !readTable(*h, platform::driverFolder() + name)) {
       code = -553;
     } else {
-      h->cache = std::make_unique<std::atomic<uint16_t>[]>(kW400CacheSize);
-      handle = h.release();
+      h->cache.reset(static_cast<uint16_t*>(std::calloc(kW400CacheSize, sizeof(uint16_t))));
+      if (!h->cache) {
+        code = -553;
+      } else {
+        handle = h.release();
+      }
     }
   } catch (...) {
     code = -553;

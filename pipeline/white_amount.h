@@ -2,8 +2,8 @@
 // picked from a lightness x hue table by the pixel's colour, cached per colour.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -14,7 +14,9 @@ inline constexpr int kW400Rows = 64;
 inline constexpr int kW400Sectors = 13;  // twelve hue sectors and a copy of the first
 inline constexpr uint32_t kW400CacheSize = 1u << 24;
 // A cache entry packs the valid flag (bit 8) with the amount (bits 0-7) in one
-// atomic, so a thread that sees the flag sees the amount with it.
+// 16-bit word accessed only atomically (std::atomic_ref), so a thread that
+// sees the flag sees the amount with it. The words come zeroed from calloc:
+// pages of colours a job never meets are never touched.
 inline constexpr uint16_t kW400Valid = 0x100;
 
 // Returns the table file name (without folder) for a highlight level, the
@@ -34,7 +36,10 @@ struct ZE_W400_PARAM {
   uint8_t grey[qvr::kW400Rows] = {};
   uint8_t hue[qvr::kW400Sectors][qvr::kW400Rows] = {};
   int8_t eco = 0;
-  std::unique_ptr<std::atomic<uint16_t>[]> cache;  // B << 16 | G << 8 | R
+  struct FreeDeleter {
+    void operator()(uint16_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<uint16_t[], FreeDeleter> cache;  // B << 16 | G << 8 | R
 };
 
 extern "C" {
