@@ -1,0 +1,276 @@
+#include "pipeline/lut_rgb_to_ink.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "pipeline/colour_handles.h"
+#include "platform/byte_order.h"
+
+namespace qvr {
+namespace {
+
+// Weight of a corner whose share of the cell is d sixteenths: floor(8192 d / 3),
+// so a whole cell weighs 43690.
+constexpr uint16_t tetraWeight(int d) {
+  return static_cast<uint16_t>(8192 * d / 3);
+}
+
+// Slot of a corner in an entry, by the axes it steps along (R = 4, G = 2, B = 1).
+constexpr int cornerSlot(int mask) {
+  constexpr int kSlot[8] = {1, 3, 2, 4, 5, 7, 6, 8};
+  return kSlot[mask];
+}
+
+// Builds one entry by the tetrahedral rule: sort the three fractions, the
+// origin takes w(16 - s1), then one step along the largest axis w(s1 - s2),
+// one more along the second w(s2 - s3), and the far corner w(s3).
+constexpr SanTaiEntry makeEntry(int fr, int fg, int fb) {
+  int s[3] = {fr, fg, fb};
+  int axis[3] = {4, 2, 1};
+  for (int a = 0; a < 3; ++a) {
+    for (int b = a + 1; b < 3; ++b) {
+      if (s[b] > s[a]) {
+        int t = s[a];
+        s[a] = s[b];
+        s[b] = t;
+        t = axis[a];
+        axis[a] = axis[b];
+        axis[b] = t;
+      }
+    }
+  }
+  SanTaiEntry e{};
+  e[cornerSlot(0)] += tetraWeight(16 - s[0]);
+  e[cornerSlot(axis[0])] += tetraWeight(s[0] - s[1]);
+  e[cornerSlot(axis[0] | axis[1])] += tetraWeight(s[1] - s[2]);
+  e[cornerSlot(7)] += tetraWeight(s[2]);
+  unsigned sum = 0;
+  for (int c = 1; c < 9; ++c) sum += e[c];
+  e[0] = static_cast<uint16_t>(sum);
+  return e;
+}
+
+using SanTaiAll = std::array<SanTaiTable, 17>;
+
+constexpr SanTaiAll makeAll() {
+  SanTaiAll all{};
+  for (int fb = 0; fb < 17; ++fb)
+    for (int fg = 0; fg < 17; ++fg)
+      for (int fr = 0; fr < 17; ++fr) all[fb][fg][fr] = makeEntry(fr, fg, fb);
+  return all;
+}
+
+constexpr SanTaiAll kSanTai = makeAll();
+
+static_assert(kSanTai[0][0][0][0] == 43690 && kSanTai[0][0][0][1] == 43690);
+static_assert(kSanTai[0][0][1][1] == 40960 && kSanTai[0][0][1][5] == 2730);
+static_assert(kSanTai[4][8][12][0] == 43688 && kSanTai[4][8][12][5] == 10922 && kSanTai[4][8][12][6] == 10922 &&
+              kSanTai[4][8][12][8] == 10922);
+static_assert(kSanTai[16][16][16][8] == 43690);
+
+// Node offsets of the corners from the cell's base node, in entry order.
+constexpr uint16_t kCornerOffset[8] = {0, 17, 1, 18, 289, 306, 290, 307};
+
+// The hot-path form of an entry: the four corners a tetrahedron can touch and
+// a reciprocal that divides exactly. With m = ceil(2^48 / d) and d < 2^16,
+// (acc * m) >> 48 equals acc / d for every acc below 2^32 (the error term
+// m d - 2^48 stays below d), so the result is bit-identical to the division.
+struct Tetra {
+  uint16_t offset[4];
+  uint16_t weight[4];
+  uint64_t reciprocal;
+};
+
+constexpr uint64_t exactReciprocal(uint16_t d) {
+  return ((uint64_t{1} << 48) + d - 1) / d;
+}
+
+constexpr std::array<Tetra, kLutNodes> makeTetra() {
+  std::array<Tetra, kLutNodes> out{};
+  for (int fb = 0; fb < 17; ++fb)
+    for (int fg = 0; fg < 17; ++fg)
+      for (int fr = 0; fr < 17; ++fr) {
+        const SanTaiEntry& e = kSanTai[fb][fg][fr];
+        Tetra t{};
+        int used = 0;
+        for (int c = 0; c < 8; ++c) {
+          if (e[c + 1] != 0 && used < 4) {
+            t.offset[used] = kCornerOffset[c];
+            t.weight[used] = e[c + 1];
+            ++used;
+          }
+        }
+        t.reciprocal = exactReciprocal(e[0]);
+        out[(fb * 17 + fg) * 17 + fr] = t;
+      }
+  return out;
+}
+
+constexpr std::array<Tetra, kLutNodes> kTetra = makeTetra();
+
+// Largest value a node may hold; larger file values are cut so that every
+// later table lookup (calibration) stays inside its 4081 entries.
+constexpr uint16_t kMaxInk = 4080;
+
+inline int fractionOf(int c) {
+  return c == 255 ? 16 : (c & 15);
+}
+
+// Evaluates the grid at one colour; count values go to out.
+inline void lookup(const uint8_t* rgb, uint16_t* out, const uint16_t* nodes, int count) {
+  const int r = rgb[0], g = rgb[1], b = rgb[2];
+  const Tetra& t = kTetra[(fractionOf(b) * 17 + fractionOf(g)) * 17 + fractionOf(r)];
+  const size_t base = static_cast<size_t>(((r >> 4) * 17 + (g >> 4)) * 17 + (b >> 4));
+  const uint16_t* n0 = nodes + (base + t.offset[0]) * count;
+  const uint16_t* n1 = nodes + (base + t.offset[1]) * count;
+  const uint16_t* n2 = nodes + (base + t.offset[2]) * count;
+  const uint16_t* n3 = nodes + (base + t.offset[3]) * count;
+  for (int k = 0; k < count; ++k) {
+    const uint32_t acc = t.weight[0] * uint32_t{n0[k]} + t.weight[1] * uint32_t{n1[k]} + t.weight[2] * uint32_t{n2[k]} +
+                         t.weight[3] * uint32_t{n3[k]};
+    out[k] = static_cast<uint16_t>((acc * t.reciprocal) >> 48);
+  }
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+constexpr char kLutMagic[16] = "Zentar LUT File";
+
+// Converts a row through the grid; with keyWhite the white-only key colour
+// (254, 254, 254) gives no colour and full white instead of a lookup.
+int32_t convertRow(ZE_LUT_PARAM* h, const uint8_t* rgb, uint16_t** planes, int32_t width, int32_t x0, bool keyWhite) {
+  if (!liveHandle(h)) return -719;
+  const int count = h->inkCount;
+  const uint16_t* nodes = h->nodes.data();
+  uint16_t out[kLutMaxInks] = {};
+  int last = -1;  // packed colour of the previous pixel
+  for (int32_t x = 0; x < width; ++x) {
+    const uint8_t* p = rgb + 3 * static_cast<size_t>(x);
+    const int colour = p[0] << 16 | p[1] << 8 | p[2];
+    if (colour != last) {
+      last = colour;
+      if (keyWhite && colour == 0xFEFEFE) {
+        for (int k = 0; k < count - 1; ++k) out[k] = 0;
+        out[count - 1] = 4080;
+      } else {
+        lookup(p, out, nodes, count);
+      }
+    }
+    for (int k = 0; k < count; ++k) planes[k][x0 + x] = out[k];
+  }
+  return 0;
+}
+
+}  // namespace
+
+const SanTaiTable& sanTaiTable(int fb) {
+  return kSanTai[fb];
+}
+
+}  // namespace qvr
+
+const qvr::SanTaiTable& SanTaiTbl_B00 = qvr::kSanTai[0];
+const qvr::SanTaiTable& SanTaiTbl_B01 = qvr::kSanTai[1];
+const qvr::SanTaiTable& SanTaiTbl_B02 = qvr::kSanTai[2];
+const qvr::SanTaiTable& SanTaiTbl_B03 = qvr::kSanTai[3];
+const qvr::SanTaiTable& SanTaiTbl_B04 = qvr::kSanTai[4];
+const qvr::SanTaiTable& SanTaiTbl_B05 = qvr::kSanTai[5];
+const qvr::SanTaiTable& SanTaiTbl_B06 = qvr::kSanTai[6];
+const qvr::SanTaiTable& SanTaiTbl_B07 = qvr::kSanTai[7];
+const qvr::SanTaiTable& SanTaiTbl_B08 = qvr::kSanTai[8];
+const qvr::SanTaiTable& SanTaiTbl_B09 = qvr::kSanTai[9];
+const qvr::SanTaiTable& SanTaiTbl_B10 = qvr::kSanTai[10];
+const qvr::SanTaiTable& SanTaiTbl_B11 = qvr::kSanTai[11];
+const qvr::SanTaiTable& SanTaiTbl_B12 = qvr::kSanTai[12];
+const qvr::SanTaiTable& SanTaiTbl_B13 = qvr::kSanTai[13];
+const qvr::SanTaiTable& SanTaiTbl_B14 = qvr::kSanTai[14];
+const qvr::SanTaiTable& SanTaiTbl_B15 = qvr::kSanTai[15];
+const qvr::SanTaiTable& SanTaiTbl_B16 = qvr::kSanTai[16];
+
+extern "C" {
+
+ZE_LUT_PARAM* OpenZELutParam_OutCMYKW(const char* path, int8_t special, int8_t white, int8_t whiteOnly,
+                                      int32_t inkCount, int32_t* err) {
+  using namespace qvr;
+  int32_t code = 0;
+  ZE_LUT_PARAM* handle = nullptr;
+  try {
+    if (inkCount < 1 || inkCount > kLutMaxInks) {
+      code = -704;
+    } else if (File f{path ? std::fopen(path, "rb") : nullptr}; !f) {
+      code = -701;
+    } else {
+      uint8_t header[kLutHeaderBytes];
+      const uint32_t expected = 2u + (white ? 1u : 0u) + (special ? 2u : 0u);
+      if (std::fread(header, 1, sizeof header, f.get()) != sizeof header ||
+          std::memcmp(header, kLutMagic, sizeof kLutMagic) != 0 || load_le32(header + 32) != expected) {
+        code = -704;
+      } else {
+        const size_t values = static_cast<size_t>(kLutNodes) * inkCount;
+        std::vector<uint8_t> raw(values * 2);
+        if (std::fread(raw.data(), 1, raw.size(), f.get()) != raw.size()) {
+          code = -703;
+        } else {
+          auto lut = std::make_unique<ZE_LUT_PARAM>();
+          lut->nodes.resize(values);
+          for (size_t i = 0; i < values; ++i) {
+            const uint16_t v = load_le16(raw.data() + 2 * i);
+            lut->nodes[i] = v > kMaxInk ? kMaxInk : v;
+          }
+          lut->whiteOnly = (whiteOnly && white) ? 1 : 0;
+          lut->inkCount = inkCount;
+          handle = lut.release();
+        }
+      }
+    }
+  } catch (...) {
+    code = -701;
+  }
+  if (err) *err = code;
+  return code == 0 ? handle : failedHandle<ZE_LUT_PARAM>();
+}
+
+int32_t CloseZELutParam(ZE_LUT_PARAM* handle) {
+  if (!qvr::liveHandle(handle)) return -605;
+  delete handle;
+  return 0;
+}
+
+int32_t RGB8ToCMYK16_Sankaku(const uint8_t* rgb, uint16_t* out, const uint16_t* nodes, int32_t count) {
+  qvr::lookup(rgb, out, nodes, count);
+  return 0;
+}
+
+int32_t ZELutRGB8toCMYK16(ZE_LUT_PARAM* handle, const uint8_t* rgb, uint16_t** planes, int32_t width, int32_t x0) {
+  return qvr::convertRow(handle, rgb, planes, width, x0, false);
+}
+
+int32_t ZELutRGB8toCMYKW16(ZE_LUT_PARAM* handle, const uint8_t* rgb, uint16_t** planes, int32_t width, int32_t x0) {
+  return qvr::convertRow(handle, rgb, planes, width, x0, true);
+}
+
+int32_t ZELutRGB8toK16(ZE_LUT_PARAM* handle, const uint8_t* rgb, uint16_t** planes, int32_t width, int32_t x0) {
+  if (!qvr::liveHandle(handle)) return -719;
+  const bool contrast = qvr::curvePresent(handle->contrastCurve);
+  const bool brightness = qvr::curvePresent(handle->brightnessCurve);
+  for (int32_t x = 0; x < width; ++x) {
+    int c[3] = {rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2]};
+    for (int& v : c) {
+      if (contrast && v < 255) v = handle->contrastCurve[v] >> 2;
+      if (brightness && v != 255) v = handle->brightnessCurve[v] >> 2;
+    }
+    const int y = ((3 * c[0] + 6 * c[1] + c[2]) * 6554) >> 16;
+    planes[0][x0 + x] = static_cast<uint16_t>(4080 - 16 * y);
+    planes[1][x0 + x] = 0;
+    planes[2][x0 + x] = 0;
+    planes[3][x0 + x] = 0;
+  }
+  return 0;
+}
+
+}  // extern "C"
