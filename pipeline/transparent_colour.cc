@@ -31,7 +31,7 @@ inline const uint8_t* slotRow(const _TRANS_COLOR_PARAM& h, int32_t slot) {
 inline void colourTrans(const _TRANS_COLOR_PARAM& h, const uint8_t* p, uint16_t** planes, int32_t column) {
   const int32_t d2 = distance2(h, p);
   if (d2 >= h.colourRadius2) return;
-  const int32_t f = iTRANS_TABLE[d2 * 255 / h.colourRadius2];
+  const int32_t f = qvr::iTRANS_TABLE[d2 * 255 / h.colourRadius2];
   for (int32_t c = 0; c < h.whitePlane; ++c) planes[c][column] = static_cast<uint16_t>(planes[c][column] * f / 255);
 }
 
@@ -39,7 +39,7 @@ inline void colourTrans(const _TRANS_COLOR_PARAM& h, const uint8_t* p, uint16_t*
 inline void whiteTrans(const _TRANS_COLOR_PARAM& h, const uint8_t* p, uint16_t* white, int32_t column) {
   const int32_t d2 = distance2(h, p);
   if (d2 >= h.whiteRadius2) return;
-  const int32_t f = iTRANS_TABLE[d2 * 255 / h.whiteRadius2];
+  const int32_t f = qvr::iTRANS_TABLE[d2 * 255 / h.whiteRadius2];
   white[column] = static_cast<uint16_t>(white[column] * f / 255);
 }
 

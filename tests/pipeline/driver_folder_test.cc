@@ -77,12 +77,12 @@ const CalName kCalibrations[] = {
     {"QVR7mN_HR_WCMYK.zec", 4, true},
 };
 
-class DriverFolderTest : public ::testing::Test {
+class GeneratedDriverFolderTest : public ::testing::Test {
  protected:
   qvr::test::DriverDirOverride dir{generatedDriverFolder()};
 };
 
-TEST_F(DriverFolderTest, EveryLookupTableOpensWithTheInkCountItsNameImplies) {
+TEST_F(GeneratedDriverFolderTest, EveryLookupTableOpensWithTheInkCountItsNameImplies) {
   for (const LutName& n : kLuts) {
     const int inks = 4 + 2 * n.special + n.white;
     const std::string path = generatedDriverFolder() + n.name;
@@ -103,7 +103,7 @@ std::vector<uint16_t> inksOf(ZE_LUT_PARAM* h, uint8_t r, uint8_t g, uint8_t b) {
   return out;
 }
 
-TEST_F(DriverFolderTest, WhiteUnderColourTableIsASoundSeparation) {
+TEST_F(GeneratedDriverFolderTest, WhiteUnderColourTableIsASoundSeparation) {
   int32_t err = 0;
   ZE_LUT_PARAM* h = OpenZELutParam_OutCMYKW((generatedDriverFolder() + "QVR7mN_WCMYK.zel").c_str(), 0, 1, 0, 5, &err);
   ASSERT_EQ(err, 0);
@@ -123,7 +123,7 @@ TEST_F(DriverFolderTest, WhiteUnderColourTableIsASoundSeparation) {
   CloseZELutParam(h);
 }
 
-TEST_F(DriverFolderTest, EveryCalibrationOpensAndIsMonotone) {
+TEST_F(GeneratedDriverFolderTest, EveryCalibrationOpensAndIsMonotone) {
   for (const CalName& n : kCalibrations) {
     int32_t err = 1;
     ZE_CALIBRATION_PARAM* h = OpenZECalibration12Param((generatedDriverFolder() + n.name).c_str(), n.colourCount, 0, 0,
@@ -141,7 +141,7 @@ TEST_F(DriverFolderTest, EveryCalibrationOpensAndIsMonotone) {
   }
 }
 
-TEST_F(DriverFolderTest, BalanceContrastAndChromaFiles) {
+TEST_F(GeneratedDriverFolderTest, BalanceContrastAndChromaFiles) {
   double gammas[11];
   ASSERT_EQ(qvr::readBalanceFile((generatedDriverFolder() + "QVR7m.zecb").c_str(), gammas), 0);
   EXPECT_EQ(gammas[5], 1.0);  // step 0 leaves the curves alone
@@ -163,7 +163,7 @@ TEST_F(DriverFolderTest, BalanceContrastAndChromaFiles) {
   }
 }
 
-TEST_F(DriverFolderTest, AutoSettingFilesHoldAcceptedLimits) {
+TEST_F(GeneratedDriverFolderTest, AutoSettingFilesHoldAcceptedLimits) {
   for (const char* name : {"QVR7m.zea", "QVR7m_HR.zea", "QVR7m_HR_WCMYK.zea", "QVR7m_HR_W.zea"}) {
     const auto f = qvr::test::readFile(generatedDriverFolder() + name);
     ASSERT_GE(f.size(), 160u) << name;
@@ -180,7 +180,7 @@ TEST_F(DriverFolderTest, AutoSettingFilesHoldAcceptedLimits) {
   }
 }
 
-TEST_F(DriverFolderTest, HalftoneFinishingAndPropertyListFiles) {
+TEST_F(GeneratedDriverFolderTest, HalftoneFinishingAndPropertyListFiles) {
   for (const char* name : {"QVR7m_CO.zebh", "QVR7m_WCMYK.zebh", "QVR7m_HR_CO.zebh", "QVR7m_HR_WCMYK.zebh"}) {
     std::ifstream in(generatedDriverFolder() + name);
     ASSERT_TRUE(in) << name;

@@ -34,7 +34,7 @@ struct Stage {
 TEST(FadeTable, KnownFactors) {
   const int at[] = {0, 1, 2, 16, 32, 64, 96, 128, 160, 192, 218, 255};
   const int want[] = {0, 3, 6, 46, 87, 151, 195, 225, 243, 251, 254, 254};
-  for (size_t i = 0; i < std::size(at); ++i) EXPECT_EQ(iTRANS_TABLE[at[i]], want[i]) << at[i];
+  for (size_t i = 0; i < std::size(at); ++i) EXPECT_EQ(qvr::iTRANS_TABLE[at[i]], want[i]) << at[i];
 }
 
 TEST(TransparentColour, ToleranceOneFadesOnlyTheKeyColour) {
@@ -54,8 +54,8 @@ TEST(TransparentColour, ToleranceOneFadesOnlyTheKeyColour) {
   Planes white(5, 4, 30000);
   ASSERT_EQ(ZETransColor_White(s.h, white.get(), 2), 0);
   EXPECT_EQ(white.data[4][0], 0);
-  EXPECT_EQ(white.data[4][1], 30000 * iTRANS_TABLE[255 / 9] / 255);
-  EXPECT_EQ(white.data[4][2], 30000 * iTRANS_TABLE[4 * 255 / 9] / 255);
+  EXPECT_EQ(white.data[4][1], 30000 * qvr::iTRANS_TABLE[255 / 9] / 255);
+  EXPECT_EQ(white.data[4][2], 30000 * qvr::iTRANS_TABLE[4 * 255 / 9] / 255);
   EXPECT_EQ(white.data[4][3], 30000);
 }
 
@@ -65,7 +65,7 @@ TEST(TransparentColour, FadeInsideAWiderRadius) {
   Planes planes(5, 1, 4080);
   ZESetRGBData_TransColor(s.h, row, 0);
   ZETransColor(s.h, planes.get(), 0);
-  EXPECT_EQ(planes.data[0][0], 4080 * iTRANS_TABLE[100 * 255 / 400] / 255);
+  EXPECT_EQ(planes.data[0][0], 4080 * qvr::iTRANS_TABLE[100 * 255 / 400] / 255);
 }
 
 TEST(TransparentColour, PureWhiteNeverGetsWhite) {
