@@ -68,8 +68,15 @@ std::string cacheFolderOf(const FileTarget& target) {
 }
 
 // Creates the folder with mode 0777 when it is missing (the viewer and every
-// user's sender share it); a folder that exists is used as it is.
+// user's sender share it), and missing folders above it with 0755 (a fresh
+// machine has no caches folder at the configured place); a folder that
+// exists is used as it is.
 bool ensureFolder(const std::string& folder) {
+  for (std::size_t slash = folder.find('/', 1); slash != std::string::npos && slash + 1 < folder.size();
+       slash = folder.find('/', slash + 1)) {
+    const std::string parent = folder.substr(0, slash);
+    if (::mkdir(parent.c_str(), 0755) != 0 && errno != EEXIST) return false;
+  }
   if (::mkdir(folder.c_str(), 0777) != 0) return errno == EEXIST;
   // The mode is set on the folder we just made, through a descriptor, so
   // that umask does not narrow it and nothing can be swapped in between.

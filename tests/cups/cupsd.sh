@@ -57,15 +57,11 @@ start() {
   for d in backend cgi-bin notifier monitor driver; do
     [ -e "$cupslib/$d" ] && ln -sfn "$cupslib/$d" "$root/lib/$d"
   done
-  for f in "$cupslib"/daemon/*; do
-    ln -sf "$f" "$root/lib/daemon/$(basename "$f")"
-  done
+  ln -sf "$cupslib"/daemon/* "$root/lib/daemon/"
   # cupsd runs every child through cups-exec and checks that file itself.
   rm -f "$root/lib/daemon/cups-exec"
   install -m 0755 "$cupslib/daemon/cups-exec" "$root/lib/daemon/cups-exec"
-  for f in "$cupslib"/filter/*; do
-    ln -sf "$f" "$root/lib/filter/$(basename "$f")"
-  done
+  ln -sf "$cupslib"/filter/* "$root/lib/filter/"
   for f in /etc/cups/*.convs /etc/cups/*.types; do
     [ -e "$f" ] && cp "$f" "$root/etc/"
   done
