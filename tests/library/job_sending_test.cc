@@ -93,12 +93,14 @@ class SendTest : public ::testing::Test {
     char pattern[] = "/tmp/qvr-send-XXXXXX";
     ASSERT_TRUE(::mkdtemp(pattern));
     dir_ = pattern;
-    cache_ = dir_ + "/caches/com.vantor.qvr7m/";
-    fs::create_directories(dir_ + "/caches");
-    ::setenv("QVR7M_CACHE_DIR", cache_.c_str(), 1);
+    // File output goes to a QVR-2 queue here: its viewer and cache folder
+    // (beside the configured one) are no other test's. The QVR-7m's own
+    // is covered against the private cupsd.
+    ::setenv("QVR7M_CACHE_DIR", (dir_ + "/caches/com.vantor.qvr7m/").c_str(), 1);
+    cache_ = dir_ + "/caches/com.vantor.qvr2/";
     ::setenv("QVR7M_RESOURCE_DIR", (dir_ + "/resources").c_str(), 1);
     fake->queueList = {queue("QVR-7m USB", "Vantor QVR-7m", "usb://Vantor/QVR-7m", "usb7m"),
-                       queue("QVR-7m file", "Vantor QVR-7m", "file:///dev/null", "QVR7m_FileOutput"),
+                       queue("QVR-2 file", "Vantor QVR-2", "file:///dev/null", "QVR2_FileOutput"),
                        queue("Ink server file", "Vantor QVR-7 Ink Server", "file:///dev/null", "IS_FileOutput")};
   }
   void TearDown() override {
@@ -258,22 +260,23 @@ TEST_F(SendTest, FailuresCancelTheJobAndTranslateForClients) {
 TEST_F(SendTest, FileOutputNeedsTheViewerAndLeavesA0777File) {
   const auto file = buildJobFile();
   const std::string path = write("job.zeq7", file);
-  EXPECT_EQ(QVR_SendFileWithName("QVR-7m file", path.c_str(), "t"), -99);
-  EXPECT_EQ(QVPrintData("QVR-7m file", path.c_str(), "t"), -1407);
+  EXPECT_EQ(QVR_SendFileWithName("QVR-2 file", path.c_str(), "t"), -99);
+  EXPECT_EQ(QVPrintData("QVR-2 file", path.c_str(), "t"), -1407);
   EXPECT_TRUE(cacheFiles().empty());
 
-  test::FakeProcess viewer("QVR7mFileViewer");
+  test::FakeProcess viewer("QVR2FileViewer");
   ASSERT_TRUE(viewer.running());
   ::umask(022);
-  ASSERT_EQ(QVR_SendFileWithName("QVR-7m file", path.c_str(), "t"), 0);
+  ASSERT_EQ(QVR_SendFileWithName("QVR-2 file", path.c_str(), "t"), 0);
   // Two jobs in the same second do not overwrite each other.
-  ASSERT_EQ(QVR_SendFileModified("QVR-7m file", path.c_str(), 0, 0), 0);
+  ASSERT_EQ(QVR_SendFileModified("QVR-2 file", path.c_str(), 0, 0), 0);
   EXPECT_TRUE(fake->jobs().empty());
   EXPECT_EQ(fs::status(cache_).permissions(), fs::perms::all);
+  EXPECT_FALSE(fs::exists(dir_ + "/caches/com.vantor.qvr7m"));
   const auto files = cacheFiles();
   ASSERT_EQ(files.size(), 2u);
   for (const auto& f : files) {
-    EXPECT_EQ(f.extension(), ".zeq7");
+    EXPECT_EQ(f.extension(), ".zeq2");
     const std::string stem = f.stem().string();
     EXPECT_TRUE(!stem.empty() && std::all_of(stem.begin(), stem.end(), ::isdigit)) << f;
     EXPECT_EQ(fs::status(f).permissions(), fs::perms::all) << f;
@@ -288,9 +291,9 @@ TEST_F(SendTest, FileOutputNeedsTheViewerAndLeavesA0777File) {
 }
 
 TEST_F(SendTest, FailedFileOutputLeavesNothingBehind) {
-  test::FakeProcess viewer("QVR7mFileViewer");
+  test::FakeProcess viewer("QVR2FileViewer");
   ASSERT_TRUE(viewer.running());
-  EXPECT_EQ(QVR_SendFileWithName("QVR-7m file", (dir_ + "/missing").c_str(), "t"), -1);
+  EXPECT_EQ(QVR_SendFileWithName("QVR-2 file", (dir_ + "/missing").c_str(), "t"), -1);
   EXPECT_TRUE(cacheFiles().empty());
 
   // A write that falls short: the file size limit stops the job file.
@@ -301,7 +304,7 @@ TEST_F(SendTest, FailedFileOutputLeavesNothingBehind) {
   small.rlim_cur = 4096;
   auto* previous = ::signal(SIGXFSZ, SIG_IGN);
   ::setrlimit(RLIMIT_FSIZE, &small);
-  const int result = QVR_SendFileWithName("QVR-7m file", path.c_str(), "t");
+  const int result = QVR_SendFileWithName("QVR-2 file", path.c_str(), "t");
   ::setrlimit(RLIMIT_FSIZE, &saved);
   ::signal(SIGXFSZ, previous);
   EXPECT_EQ(result, -7);

@@ -9,7 +9,9 @@ namespace {
 
 TEST(ProcessTable, FindsShortAndLongProgramNamesWhileTheyRun) {
   // 15 bytes fit comm exactly; 17 bytes only argv[0] holds whole.
-  for (const std::string name : {"QVR7mFileViewer", "QVR7mSPFileViewer", "QVR2FileViewer"}) {
+  // Names of no real program: tests of the sender run the viewer names in
+  // parallel.
+  for (const std::string name : {"QVRTestViewer15", "QVRTestLongViewer", "QVRTestView"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(processRunning(name), false);
     test::FakeProcess process(name);
@@ -21,12 +23,12 @@ TEST(ProcessTable, FindsShortAndLongProgramNamesWhileTheyRun) {
 }
 
 TEST(ProcessTable, DoesNotTakeAPrefixOrAnExtensionForTheName) {
-  test::FakeProcess longer("QVR7mFileViewerX");
-  test::FakeProcess shorter("QVR7mFileView");
+  test::FakeProcess longer("QVRTestViewer15X");
+  test::FakeProcess shorter("QVRTestViewer1");
   ASSERT_TRUE(longer.running());
-  // comm of the longer one reads "QVR7mFileViewer": argv[0] must decide.
-  EXPECT_EQ(processRunning("QVR7mFileViewer"), false);
-  EXPECT_EQ(processRunning("QVR7mFileVie"), false);
+  // comm of the longer one reads "QVRTestViewer15": argv[0] must decide.
+  EXPECT_EQ(processRunning("QVRTestViewer15"), false);
+  EXPECT_EQ(processRunning("QVRTestViewer"), false);
   EXPECT_EQ(processRunning(""), false);
 }
 
