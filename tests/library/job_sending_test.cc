@@ -329,3 +329,26 @@ TEST_F(SendTest, ResourcesComeFromTheResourceFolder) {
 
 }  // namespace
 }  // namespace qvr
+
+namespace qvr {
+namespace {
+
+TEST(JobTitle, KeepsValidUtf8AndMarksEveryStrayByte) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain", "plain"},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+      {"a\xFF"
+       "b",
+       "a?b"},
+      {"\xC0\x80", "??"},            // overlong NUL
+      {"\xED\xA0\x80", "???"},       // surrogate
+      {"end\xE2\x82", "end??"},      // cut short
+      {"\xF4\x90\x80\x80", "????"},  // past U+10FFFF
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(validUtf8(in), out) << in;
+  EXPECT_EQ(jobTitleOf("/a/b/shirt.front.zeq7"), "shirt.front");
+  EXPECT_EQ(jobTitleOf("noext"), "noext");
+}
+
+}  // namespace
+}  // namespace qvr
