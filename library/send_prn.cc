@@ -145,15 +145,19 @@ struct CSendPrn::Impl {
     return writeAll(fd, bytes, count) ? kSendOk : kSendShortWrite;
   }
 
-  void CloseFileOutput(bool deliver) {
-    if (deliver) {
-      ::fchmod(fd, 0777);
-    } else {
+  // Returns kSendOk, or kSendRefused when the file could not be handed over
+  // (it is removed then, so the viewer never takes a partial job).
+  int CloseFileOutput(bool deliver) {
+    bool delivered = false;
+    if (deliver) delivered = ::fsync(fd) == 0 && ::fchmod(fd, 0777) == 0;
+    if (!delivered) ::unlink(target.c_str());
+    if (::close(fd) != 0 && delivered) {
       ::unlink(target.c_str());
+      delivered = false;
     }
-    ::close(fd);
     fd = -1;
     target.clear();
+    return delivered || !deliver ? kSendOk : kSendRefused;
   }
 
   int OpenCups(const std::string& identifier, const char* title) {
@@ -165,22 +169,24 @@ struct CSendPrn::Impl {
 
   int WriteCups(const uint8_t* bytes, uint32_t count) { return job->write(bytes, count) ? kSendOk : kSendRefused; }
 
-  void CloseCups(bool deliver) {
+  // Returns kSendOk, or kSendRefused when the scheduler did not accept the
+  // finished document.
+  int CloseCups(bool deliver) {
+    int result = kSendOk;
     if (deliver) {
-      job->finish();
+      if (!job->finish()) result = kSendRefused;
     } else {
       job->cancel();
     }
     job.reset();
     target.clear();
+    return result;
   }
 
-  void Close(bool deliver) {
-    if (IsFileOutput()) {
-      CloseFileOutput(deliver);
-    } else if (job) {
-      CloseCups(deliver);
-    }
+  int Close(bool deliver) {
+    if (IsFileOutput()) return CloseFileOutput(deliver);
+    if (job) return CloseCups(deliver);
+    return kSendOk;
   }
 };
 
@@ -206,8 +212,7 @@ int CSendPrn::Write(const void* bytes, uint32_t count) {
 }
 
 int CSendPrn::Close() {
-  impl_->Close(true);
-  return kSendOk;
+  return impl_->Close(true);
 }
 
 void CSendPrn::Abort() {

@@ -18,7 +18,14 @@ class FakeRawJob final : public RawJob {
     return true;
   }
 
-  bool finish() override { return end(FakePrintSystem::Job::End::kFinished); }
+  bool finish() override {
+    // A scheduler that refuses the finished document leaves the job aborted.
+    if (owner_.failFinish) {
+      end(FakePrintSystem::Job::End::kCancelled);
+      return false;
+    }
+    return end(FakePrintSystem::Job::End::kFinished);
+  }
   void cancel() override { end(FakePrintSystem::Job::End::kCancelled); }
 
  private:

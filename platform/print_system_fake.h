@@ -22,9 +22,10 @@ class FakePrintSystem final : public PrintSystem {
   // stateReasons unless reasonsMissing names the identifier.
   std::vector<PrintQueue> queueList;
   std::vector<std::string> reasonsMissing;
-  // Failure injection: refuse to start jobs, or refuse a write once a job
-  // holds this many bytes.
+  // Failure injection: refuse to start jobs, refuse to accept a finished
+  // document, or refuse a write once a job holds this many bytes.
   bool failStart = false;
+  bool failFinish = false;
   std::size_t failWriteAfter = SIZE_MAX;
 
   std::vector<PrintQueue> queues() override;

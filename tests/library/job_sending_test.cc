@@ -249,11 +249,15 @@ TEST_F(SendTest, FailuresCancelTheJobAndTranslateForClients) {
   EXPECT_EQ(QVR_SendFileWithName("QVR-7m USB", path.c_str(), "t"), -6);
   EXPECT_EQ(QVPrintData_AJD("QVR-7m USB", path.c_str(), 0), -1806);
   fake->failWriteAfter = SIZE_MAX;
+  // A document the scheduler does not accept at the end is a failed send.
+  fake->failFinish = true;
+  EXPECT_EQ(QVR_SendFileWithName("QVR-7m USB", path.c_str(), "t"), -6);
+  fake->failFinish = false;
   fake->failStart = true;
   EXPECT_EQ(QVR_SendFileModified("QVR-7m USB", path.c_str(), 0, 0), -2);
 
   const auto jobs = fake->jobs();
-  ASSERT_EQ(jobs.size(), 6u);
+  ASSERT_EQ(jobs.size(), 7u);
   for (const auto& job : jobs) EXPECT_EQ(job.end, FakePrintSystem::Job::End::kCancelled);
 }
 
