@@ -25,21 +25,27 @@ constexpr int kLineFloor = std::numeric_limits<int>::min();  // highest line sen
 constexpr int kFinishingMax = 65280;
 constexpr float kWhiteStepFactor[5] = {1.0f, 1.125f, 1.25f, 1.375f, 1.5f};
 
+// Returns how many of the four 2-bit dots of byte equal value; the dot
+// tables below are built from it at compile time.
 constexpr uint8_t dotsOfValue(unsigned byte, unsigned value) {
   uint8_t n = 0;
   for (int shift = 0; shift < 8; shift += 2) n += ((byte >> shift) & 3u) == value ? 1 : 0;
   return n;
 }
+// Returns the number of set bits of byte.
 constexpr uint8_t setBits(unsigned byte) {
   uint8_t n = 0;
   for (; byte != 0; byte >>= 1) n += byte & 1u;
   return n;
 }
 
+// Returns true for the handles no open function hands out: null and the
+// all-ones failure value.
 bool invalid(const void* p) {
   return p == nullptr || p == reinterpret_cast<const void*>(~uintptr_t{0});
 }
 
+// Returns the all-ones handle a failed open gives back; nothing is owned.
 _SET_NLINE_PARAM* allOnes() {
   return reinterpret_cast<_SET_NLINE_PARAM*>(~uintptr_t{0});
 }
@@ -49,10 +55,12 @@ _SET_NLINE_PARAM* allOnes() {
 bool twoBitCode(BINARIZATION_TYPE method, int code) {
   return method == 3 || method == 4 || (method == 5 && code <= 5);
 }
+// Finishing-fluid planes count 2-bit dots with every 2-bit method.
 bool twoBitMethod(BINARIZATION_TYPE method) {
   return method == 3 || method == 4 || method == 5;
 }
 
+// Returns four bytes at p as one word (any alignment), for the margin scan.
 uint32_t load32(const uint8_t* p) {
   uint32_t v;
   std::memcpy(&v, p, sizeof v);
@@ -160,10 +168,12 @@ int switchCompression(_SET_NLINE_PARAM* s, bool coded) {
   return 0;
 }
 
+// Returns the path of the finishing curves of the job's kind (white used or not).
 std::string curvePath(const WHITEDATA_TYPE& white) {
   return qvr::platform::driverFolder() + (white.whiteUsed ? "QVR7m_W.zef" : "QVR7m.zef");
 }
 
+// Closes the curve file on every path out of the reader.
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
