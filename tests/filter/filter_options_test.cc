@@ -32,8 +32,8 @@ TEST(FilterOptions, PpdDefaultsPassTheOptionCheck) {
   EXPECT_EQ(f.record.resolution, 1);
   EXPECT_EQ(f.record.pageSize, 1);  // 16x18
   EXPECT_EQ(f.record.platenHeightGiven, 0);
-  EXPECT_EQ(f.record.reserved1, 3u);
-  EXPECT_EQ(f.record.reserved2, 0xFFFFFFFFu);
+  EXPECT_EQ(+f.record.reserved1, 3u);
+  EXPECT_EQ(+f.record.reserved2, 0xFFFFFFFFu);
   EXPECT_EQ(QVR7m_CheckOption(0, f.record), 0);
 }
 
@@ -54,18 +54,18 @@ TEST(FilterOptions, ReadingsOfTheKeywords) {
       "ZeInk=WhiteOnly ZePlatenHeight=C ZeWEnhance=1.5 ZeTransparent=255 ZeEcoMode=yes ZeDivide=off "
       "ZePause=NO ZeMaterialBlack= ZeCyanBalance=-5 ZeHighlight=300 ZeFinishing=2x ZeSaturation=abc",
       true, "-3");
-  EXPECT_EQ(f.record.copies, 999u);
+  EXPECT_EQ(+f.record.copies, 999u);
   EXPECT_EQ(f.record.inkMode, 1);
   EXPECT_EQ(f.record.platenHeightGiven, 1);
   EXPECT_EQ(f.record.platenHeight, 2);
   EXPECT_EQ(f.record.whiteEnhance, 3);
   EXPECT_EQ(f.record.transparentOn, 1);
-  EXPECT_EQ(f.record.transparentColor, 255u);
+  EXPECT_EQ(+f.record.transparentColor, 255u);
   EXPECT_EQ(f.record.ecoMode, 1);
   EXPECT_EQ(f.record.divide, 0);
   EXPECT_EQ(f.record.pause, 0);
   EXPECT_EQ(f.record.materialBlack, 1);  // the empty text is true
-  EXPECT_EQ(f.record.cyanBalance, -5);
+  EXPECT_EQ(+f.record.cyanBalance, -5);
   EXPECT_EQ(f.record.highlight, 300 & 0xFF);
   EXPECT_EQ(f.record.finishing, 2);
   EXPECT_EQ(f.record.saturation, 0);
@@ -84,7 +84,7 @@ TEST(FilterOptions, AbsentAndUnmatchedChoices) {
   EXPECT_EQ(QVR7m_CheckOption(0, f.record), -1106);
   // The PPD's "None" is the empty text: no platen height given.
   EXPECT_EQ(fill("ZePlatenHeight=Z").record.platenHeightGiven, 0);
-  EXPECT_EQ(fill("", true, "0").record.copies, 0u);
+  EXPECT_EQ(+fill("", true, "0").record.copies, 0u);
   EXPECT_EQ(QVR7m_CheckOption(0, fill("", true, "0").record), -1102);
 }
 
@@ -92,8 +92,8 @@ TEST(FilterOptions, ApiResolutionsAreSpoolJobs) {
   const Filled f = fill("ZeResolution=12HQapi ZeReserved1=131072 ZeReserved2=-1 ZeJobID=42");
   EXPECT_FALSE(f.raster);
   EXPECT_EQ(f.record.resolution, 4);
-  EXPECT_EQ(f.record.reserved1, 0x20000u);
-  EXPECT_EQ(f.record.reserved2, 0xFFFFFFFFu);
+  EXPECT_EQ(+f.record.reserved1, 0x20000u);
+  EXPECT_EQ(+f.record.reserved2, 0xFFFFFFFFu);
   EXPECT_TRUE(fill("ZeResolution=0606dpi").raster);
 }
 
