@@ -234,105 +234,171 @@ bool commentLine(const char* line) {
   return line[0] == '#' || line[0] == ':';
 }
 
-// The line of one plane, the fast way: plane by plane over the whole line
-// (the planes of a range do not touch each other, so this equals the
-// pixel-by-pixel order of the kernels), with the running sums in registers.
-template <bool FourLevel, bool Reverse, bool HiRes>
-void planeLine(_EDDATA& ch, const uint16_t* in, uint8_t* out, int pixels, uint32_t x, uint32_t y, uint32_t slotStart,
-               int32_t tapB, int32_t tapC, int dots) {
+// Constants of one plane at each blue-noise column of the line's row: the
+// level thresholds with their modulation added, and the cells where a forced
+// dot may fall. Worked out once per line, they leave the per-dot loop with
+// one lookup where it had a lookup, a clamp and four additions.
+struct PlaneRow {
+  struct Cell {
+    int16_t t0, t1, t2, t6;
+  } cell[256];
+  uint8_t forced[256];
+};
+
+// Working set of one plane during a line.
+struct PlaneRun {
+  _EDDATA* ch;
+  const uint16_t* in;
+  uint8_t* out;
+  const PlaneRow* row;
+  int16_t* e;
+  int16_t near;  // the dot just made
+  uint8_t acc;
+  uint16_t input;
+  int16_t p3, p4, p5, p7, forcedFar, forcedNear;
+};
+
+template <bool FourLevel>
+PlaneRun startPlane(_EDDATA& ch, PlaneRow& row, const uint16_t* in, uint8_t* out, uint32_t y, uint32_t slotStart,
+                    int dots, bool reverse) {
+  const int16_t* shift = ch.shift + y * 256;
+  const int16_t* noise = ch.tableA + y * 256;
+  for (int x = 0; x < 256; ++x) {
+    int16_t t = shift[x];
+    if (FourLevel && t < 3) t = 2;
+    row.cell[x] = {i16(ch.p[0] + t), i16(ch.p[1] + t), i16(ch.p[2] + t), i16(ch.p[6] + t)};
+    row.forced[x] = noise[x] <= (FourLevel ? 0 : 1);
+  }
+  PlaneRun r{};
+  r.ch = &ch;
+  r.in = in;
+  r.out = out;
+  r.row = &row;
+  r.e = ch.errorLine + slotStart + (reverse ? 3 * (dots - 1) : 0);
+  r.near = r.e[reverse ? 3 : -3];
+  r.acc = ch.output;
+  r.input = ch.input;
+  r.p3 = ch.p[3];
+  r.p4 = ch.p[4];
+  r.p5 = ch.p[5];
+  r.p7 = ch.p[7];
+  r.forcedFar = i16(-(r.p7 / 4));
+  r.forcedNear = i16(-(r.p7 / 16));
+  return r;
+}
+
+// The line of N planes in lockstep, the fast way: the planes of a range do
+// not touch each other, so doing them side by side (rather than all planes per
+// pixel) gives the same dots, and the error chains of two planes overlap in
+// the processor. Mode is the slot cycle's mode, fixing the taps.
+template <bool FourLevel, bool Reverse, bool HiRes, int Mode, int N>
+void planesLine(PlaneRun* runs, int pixels, uint32_t x) {
   constexpr int kRuns = HiRes ? 2 : 1;
   constexpr int kStep = Reverse ? -3 : 3;
+  constexpr int kTapB = Mode == 1 ? -2 : 1;
+  constexpr int kTapC = Mode == 0 ? 2 : -1;
   constexpr int kDotsPerByte = FourLevel ? 4 : 8;
   constexpr int kPixelsPerGroup = kDotsPerByte / kRuns;
-  const int16_t* shiftRow = ch.shift + y * 256;
-  const int16_t* noiseRow = ch.tableA + y * 256;
-  const int16_t p0 = ch.p[0], p1 = ch.p[1], p2 = ch.p[2];
-  const int16_t p3 = ch.p[3], p4 = ch.p[4], p5 = ch.p[5];
-  const int16_t p6 = ch.p[6], p7 = ch.p[7];
-  const int16_t forcedFar = i16(-(p7 / 4)), forcedNear = i16(-(p7 / 16));
+  PlaneRun r[N];
+  for (int q = 0; q < N; ++q) r[q] = runs[q];
 
-  int16_t* e = ch.errorLine + slotStart + (Reverse ? 3 * (dots - 1) : 0);
-  // This line's two previous dots and the previous line's three neighbours.
-  int16_t near = e[-kStep], far = e[-2 * kStep];
-  int16_t upBehind = e[tapB - kStep], up = e[tapB];
-  uint8_t acc = ch.output;
-  uint16_t input = ch.input;
-
-  auto run = [&](uint16_t value) {
-    const int idx = static_cast<int>(x);
-    int16_t t = shiftRow[idx];
-    if constexpr (FourLevel) {
-      if (t < 3) t = 2;
-    }
-    const int16_t upAhead = e[tapB + kStep];
-    const int16_t sum = i16(upBehind + e[tapC] + upAhead + far + 2 * (near + up));
-    int16_t v = i16((sum >> 3) + value);
+  auto dot = [&](PlaneRun& pr, int idx) {
+    const uint16_t value = pr.input;
+    int16_t* e = pr.e;
+    const PlaneRow::Cell cell = pr.row->cell[idx];
+    // Everything but the dot just made is known ahead of it.
+    const int ahead = e[kTapB - kStep] + e[kTapC] + e[kTapB + kStep] + e[-2 * kStep] + 2 * e[kTapB];
+    // |sum >> 3| < 4096 and value <= 1023: no 16-bit wrap past this point.
+    int16_t v = i16((i16(ahead + 2 * pr.near) >> 3) + value);
     unsigned level = 0;
     if (value > 0) {
-      if (v >= i16(p0 + t)) {
-        level = FourLevel ? 3 : 1;
-        v = i16(v - p3);
-      } else if (FourLevel && v >= i16(p1 + t)) {
-        level = 2;
-        v = i16(v - p4);
-      } else if (FourLevel && v >= i16(p2 + t)) {
-        level = 1;
-        v = i16(v - p5);
-      } else if (noiseRow[idx] <= (FourLevel ? 0 : 1)) {
+      // The level decision is as random as the noise, so it is made with
+      // masks, not branches (a compiler turns plain selects back into
+      // jumps): the first threshold reached wins.
+      const int top = -static_cast<int>(v >= cell.t0);
+      int taken = top & pr.p3;
+      level = static_cast<unsigned>(top) & (FourLevel ? 3 : 1);
+      if constexpr (FourLevel) {
+        const int second = -static_cast<int>(v >= cell.t1) & ~top;
+        const int third = -static_cast<int>(v >= cell.t2) & ~top & ~second;
+        taken |= (second & pr.p4) | (third & pr.p5);
+        level |= (static_cast<unsigned>(second) & 2) | (static_cast<unsigned>(third) & 1);
+      }
+      if (pr.row->forced[idx] && level == 0) [[unlikely]] {
         // Rare cells force a dot into deep negative error so that light
         // areas do not grow holes.
-        if (v < forcedFar) {
+        if (v < pr.forcedFar) {
           level = 1;
-          v = i16(v - p7);
-        } else if (v < forcedNear) {
+          taken = pr.p7;
+        } else if (v < pr.forcedNear) {
           level = 1;
-          v = i16(v - p5);
+          taken = pr.p5;
         }
       }
+      v = i16(v - taken);
       if (v > static_cast<int16_t>(value)) v = static_cast<int16_t>(value);
     } else {
       v = i16(v + 1);
-      if (v >= i16(p6 + t)) v = i16(v - p7);
+      if (v >= cell.t6) v = i16(v - pr.p7);
     }
     *e = v;
-    e += kStep;
-    far = near;
-    near = v;
-    upBehind = up;
-    up = upAhead;
+    pr.e = e + kStep;
+    pr.near = v;
     if constexpr (Reverse) {
-      acc = static_cast<uint8_t>(FourLevel ? (acc >> 2 | level << 6) : (acc >> 1 | level << 7));
-      x = (x - 1) & 255;
+      pr.acc = static_cast<uint8_t>(FourLevel ? (pr.acc >> 2 | level << 6) : (pr.acc >> 1 | level << 7));
     } else {
-      acc = static_cast<uint8_t>(FourLevel ? (acc << 2 | level) : (acc << 1 | level));
-      x = (x + 1) & 255;
+      pr.acc = static_cast<uint8_t>(FourLevel ? (pr.acc << 2 | level) : (pr.acc << 1 | level));
+    }
+  };
+  auto pixel = [&](int j) {
+    for (int q = 0; q < N; ++q) r[q].input = qvr::halftoneInput(r[q].in[j]);
+    for (int i = 0; i < kRuns; ++i) {
+      const int idx = static_cast<int>(x);
+      for (int q = 0; q < N; ++q) dot(r[q], idx);
+      x = Reverse ? (x - 1) & 255 : (x + 1) & 255;
     }
   };
 
   const int groups = pixels / kPixelsPerGroup;
   const int rest = pixels - groups * kPixelsPerGroup;
-  auto pixel = [&](int j) {
-    input = qvr::halftoneInput(in[j]);
-    for (int i = 0; i < kRuns; ++i) run(input);
-  };
   if constexpr (Reverse) {
     // Groups stay aligned to the left edge; the pixels past the last whole
     // group come first and are diffused, not written.
     for (int j = pixels - 1; j >= groups * kPixelsPerGroup; --j) pixel(j);
     for (int g = groups - 1; g >= 0; --g) {
       for (int j = kPixelsPerGroup - 1; j >= 0; --j) pixel(g * kPixelsPerGroup + j);
-      out[g] = acc;
+      for (int q = 0; q < N; ++q) r[q].out[g] = r[q].acc;
     }
   } else {
     for (int g = 0; g < groups; ++g) {
       for (int j = 0; j < kPixelsPerGroup; ++j) pixel(g * kPixelsPerGroup + j);
-      out[g] = acc;
+      for (int q = 0; q < N; ++q) r[q].out[g] = r[q].acc;
     }
     for (int j = 0; j < rest; ++j) pixel(groups * kPixelsPerGroup + j);
   }
-  ch.output = acc;
-  ch.input = input;
-  ch.errorPosition = e;
+  for (int q = 0; q < N; ++q) {
+    r[q].ch->output = r[q].acc;
+    r[q].ch->input = r[q].input;
+    r[q].ch->errorPosition = r[q].e;
+  }
+}
+
+template <bool FourLevel, bool Reverse, bool HiRes, int Mode>
+void rangeLine(PlaneRun* runs, int count, int pixels, uint32_t x) {
+  int q = 0;
+  for (; q + 1 < count; q += 2) planesLine<FourLevel, Reverse, HiRes, Mode, 2>(runs + q, pixels, x);
+  if (q < count) planesLine<FourLevel, Reverse, HiRes, Mode, 1>(runs + q, pixels, x);
+}
+
+template <bool FourLevel, bool Reverse, bool HiRes>
+void rangeLineByMode(uint32_t mode, PlaneRun* runs, int count, int pixels, uint32_t x) {
+  if (mode == 0) {
+    rangeLine<FourLevel, Reverse, HiRes, 0>(runs, count, pixels, x);
+  } else if (mode == 1) {
+    rangeLine<FourLevel, Reverse, HiRes, 1>(runs, count, pixels, x);
+  } else {
+    rangeLine<FourLevel, Reverse, HiRes, 2>(runs, count, pixels, x);
+  }
 }
 
 template <bool FourLevel>
@@ -350,12 +416,20 @@ void halftoneLine(_DEVDATA* handle, uint16_t** in, uint8_t** out, int pixels, in
   pixels = std::min(pixels, state->dots / runs);
   const int dots = pixels * runs;
   const uint32_t x0 = lead.x & 255, y = lead.y & 255;
-  auto* line = reverse ? (runs == 2 ? &planeLine<FourLevel, true, true> : &planeLine<FourLevel, true, false>)
-                       : (runs == 2 ? &planeLine<FourLevel, false, true> : &planeLine<FourLevel, false, false>);
-  for (int p = firstPlane; p <= lastPlane; ++p) {
-    if (!in[p] || !out[p]) continue;
-    _EDDATA& ch = state->channels[ColorTable(p, state)];
-    line(ch, in[p], out[p], pixels, x0, y, lead.slotStart, lead.tapB, lead.tapC, dots);
+  if (dots > 0) {
+    PlaneRun planes[kChannels];
+    PlaneRow rows[kChannels];
+    int count = 0;
+    for (int p = firstPlane; p <= lastPlane; ++p) {
+      if (!in[p] || !out[p]) continue;
+      planes[count] = startPlane<FourLevel>(state->channels[ColorTable(p, state)], rows[count], in[p], out[p], y,
+                                            lead.slotStart, dots, reverse);
+      ++count;
+    }
+    auto* line =
+        reverse ? (runs == 2 ? &rangeLineByMode<FourLevel, true, true> : &rangeLineByMode<FourLevel, true, false>)
+                : (runs == 2 ? &rangeLineByMode<FourLevel, false, true> : &rangeLineByMode<FourLevel, false, false>);
+    line(mode, planes, count, pixels, x0);
   }
   lead.x = reverse ? (x0 - static_cast<uint32_t>(dots)) & 255 : (x0 + static_cast<uint32_t>(dots)) & 255;
   lead.y = (y + 1) & 255;
