@@ -73,10 +73,11 @@ class EllipseBitmap {
   std::vector<uint8_t> bits_;  // one byte per point, rows dy = -ry..ry
 };
 
-// Largest radius the filter accepts. Beyond it, or when the ellipse test
-// would overflow its 32-bit products, Create fails instead of cutting with a
-// wrapped ellipse.
-inline constexpr int32_t kMaxRadius = 1000;
+// Largest radius the filter accepts (the options give at most 14 and 100).
+// Beyond it, or when the ellipse test would overflow its 32-bit products,
+// Create fails instead of cutting with a wrapped ellipse; within it the
+// filter keeps its row distances in bytes.
+inline constexpr int32_t kMaxRadius = 250;
 bool ellipseRadiiSupported(int32_t rx, int32_t ry);
 
 // The cell flags of the window: rows x stride bytes (stride = width rounded up
@@ -96,12 +97,16 @@ class CutFlags {
   const uint8_t* Row(int32_t k) const { return cells_.data() + static_cast<size_t>(physical(k)) * stride_; }
   int32_t rows() const { return rows_; }
   int32_t stride() const { return stride_; }
-
- private:
+  // Returns the physical row of logical row k.
   int32_t physical(int32_t k) const {
     const int32_t p = k + first_;
     return p >= rows_ ? p - rows_ : p;
   }
+
+ private:
+  // Zero bytes after the last row, so that a block-wise reader may run past
+  // the end of a row.
+  static constexpr size_t kRowOverrun = 64;
   int32_t rows_;
   int32_t stride_;
   int32_t first_ = 0;  // physical row of logical row 0
@@ -109,11 +114,15 @@ class CutFlags {
 };
 
 // The working filter. Instead of walking the ellipse points around every
-// pixel it keeps, per column and per rule, the vertical distance to the
-// nearest cell that triggers the rule; a column then reaches the pixels within
-// the ellipse's half-width at that distance, and two sweeps along the row tell
-// each pixel whether any column reaches it. The cells end up exactly as the
-// point walk leaves them.
+// pixel it keeps, per column and per rule, the vertical distance from the row
+// being cut to the nearest cell that triggers the rule; a column at distance
+// v reaches the pixels within the ellipse's half-width at v. Columns are
+// grouped in blocks of kCutBlock: a block whose nearest trigger reaches across
+// the whole block is hit throughout, a block with no trigger within reach is
+// not hit at all, and only the blocks in between are swept column by column.
+// The cells end up exactly as the point walk leaves them.
+inline constexpr int32_t kCutBlock = 32;
+
 class CutWhiteImpl final : public CutWhite {
  public:
   // Builds the filter for the white block's radii over lines of `length`
@@ -129,31 +138,43 @@ class CutWhiteImpl final : public CutWhite {
   int32_t antiBlurWhite() const { return antiBlurWhite_; }
 
  private:
-  // One rule's column state: which cells trigger it, its ellipse, and the
-  // vertical distances from the row being cut to the nearest trigger cell
-  // above (including that row) and below, per ring column.
+  // One rule's column state: its ellipse and, per ring column, the distances
+  // in rows from the row being cut to the nearest trigger cell above
+  // (including that row) and below, and their minimum.
   struct Rule {
     bool active = false;  // the ellipse holds a point besides its centre
-    int32_t ry = 0;
-    std::vector<int32_t> reachOf;  // distance 0..ry+1 -> half-width, -1 beyond
-    std::vector<uint16_t> up;      // saturates at ry + 1
-    std::vector<uint16_t> down;    // kNoneBelow when none down to the newest row
-    std::vector<int32_t> reach;    // scratch of Cut: half-width per column
-    std::vector<uint8_t> hit;      // scratch of Cut: pixel reached
+    int32_t rx = 0;
+    uint8_t cap = 0;                // ry + 1: no trigger within reach
+    int32_t blockCover = -1;        // largest distance whose half-width spans a block
+    std::vector<int16_t> reachOf;   // distance 0..cap -> half-width, -1 at cap
+    std::vector<uint8_t> up;        // saturates at cap
+    std::vector<uint8_t> down;      // kNoneBelow when none down to the newest row
+    std::vector<uint8_t> newestUp;  // newest row to the trigger above, saturating
+    // Per physical ring row and column: how many rows further down the next
+    // trigger lies, recorded when it arrives within my + 1 rows of a trigger
+    // that ends a run; 0 when none is known.
+    std::vector<uint8_t> gapBelow;
+    std::vector<uint8_t> distance;  // min(up, down, cap) for the row being cut
+    std::vector<uint8_t> blockMin;  // least distance per block
+    std::vector<uint8_t> hit;       // scratch of Cut: pixel reached
   };
   template <bool kColourRule>
   void advance(Rule& rule);
   template <bool kColourRule>
-  void sweep(Rule& rule);
+  void recordGaps(Rule& rule);
+  void markHits(Rule& rule, const uint8_t* blockHasPixels);
+  void sweepBlock(Rule& rule, int32_t block);
 
   int32_t length_;
   int32_t mx_;
   int32_t my_;
-  int32_t width_;  // ring columns: length + 2 mx
+  int32_t width_;   // ring columns: length + 2 mx
+  int32_t blocks_;  // column blocks, the last one padded
   int32_t antiBlurWhite_;
   CutFlags flags_;
-  Rule choke_;                      // triggered by cells without white
-  Rule antiBlur_;                   // triggered by cells with colour
-  std::vector<uint16_t> colourOr_;  // scratch of AddLine: OR of the colour planes
-  std::vector<uint8_t> noHit_;      // all 0: the hits of a rule that does not run
+  Rule choke_;                              // triggered by cells without white
+  Rule antiBlur_;                           // triggered by cells with colour
+  std::vector<uint8_t> blockHasColour_;     // per block of the row being cut
+  std::vector<uint8_t> blockHasWhiteOnly_;  // per block of the row being cut
+  std::vector<uint16_t> colourOr_;          // scratch of AddLine: OR of the colour planes
 };

@@ -180,9 +180,9 @@ TEST(WhiteChokeCreate, NullFilterWithoutWhiteOrRadiusAndNoFilterForAbsurdRadii) 
       {whiteBlock(0, 0, 0, 0), 100, "null"},     {noWhite, 100, "null"},
       {whiteBlock(2, 2, 0, 0), 100, "impl"},     {whiteBlock(0, 0, 100, 100), 100, "impl"},
       {whiteBlock(0, 1, 0, 0), 100, "impl"},     {whiteBlock(14, 14, 100, 100), 0, "impl"},
-      {whiteBlock(3, 3, 0, 0), -1, "none"},      {whiteBlock(1001, 0, 0, 0), 100, "none"},
-      {whiteBlock(0, 0, 300, 300), 100, "none"}, {whiteBlock(0xFFFFFFFFu, 1, 0, 0), 100, "none"},
-      {whiteBlock(215, 215, 0, 0), 100, "impl"}, {whiteBlock(1000, 0, 0, 1000), 100, "impl"},
+      {whiteBlock(3, 3, 0, 0), -1, "none"},      {whiteBlock(251, 0, 0, 0), 100, "none"},
+      {whiteBlock(0, 0, 216, 216), 100, "none"}, {whiteBlock(0xFFFFFFFFu, 1, 0, 0), 100, "none"},
+      {whiteBlock(215, 215, 0, 0), 100, "impl"}, {whiteBlock(250, 0, 0, 250), 100, "impl"},
   };
   for (const Case& c : cases) {
     std::unique_ptr<CutWhite> f(CutWhite::Create(c.w, c.length));
