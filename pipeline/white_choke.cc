@@ -342,23 +342,39 @@ void CutWhiteImpl::markHits(Rule& rule, const uint8_t* blockHasPixels) {
 }
 
 // Sweeps one block column by column: a column reaches rightwards and
-// leftwards by its half-width, and only columns within rx of the block count.
+// leftwards by its half-width. Only columns within rx of the block count, and
+// of those only the blocks that hold a trigger within reach.
 void CutWhiteImpl::sweepBlock(Rule& rule, int32_t block) {
   const int16_t* reachOf = rule.reachOf.data();
   const uint8_t* distance = rule.distance.data();
+  const uint8_t* blockMin = rule.blockMin.data();
   uint8_t* hit = rule.hit.data();
   const int32_t b = block * kCutBlock;
   const int32_t e = b + kCutBlock - 1;
   const int32_t lo = std::max(0, b - rule.rx);
   const int32_t hi = std::min(blocks_ * kCutBlock - 1, e + rule.rx);
   int32_t right = INT32_MIN / 2;
-  for (int32_t c = lo; c < b; ++c) right = std::max(right, c + reachOf[distance[c]]);
+  for (int32_t j = lo / kCutBlock; j < block; ++j) {
+    if (blockMin[j] == rule.cap) continue;
+    for (int32_t c = std::max(lo, j * kCutBlock); c < (j + 1) * kCutBlock; ++c) {
+      right = std::max(right, c + reachOf[distance[c]]);
+    }
+  }
+  if (right >= e) {
+    std::fill_n(hit + b, kCutBlock, 1);  // the columns to the left reach across
+    return;
+  }
   for (int32_t c = b; c <= e; ++c) {
     right = std::max(right, c + reachOf[distance[c]]);
     hit[c] = right >= c;
   }
   int32_t left = INT32_MAX / 2;
-  for (int32_t c = hi; c > e; --c) left = std::min(left, c - reachOf[distance[c]]);
+  for (int32_t j = hi / kCutBlock; j > block; --j) {
+    if (blockMin[j] == rule.cap) continue;
+    for (int32_t c = std::min(hi, (j + 1) * kCutBlock - 1); c >= j * kCutBlock; --c) {
+      left = std::min(left, c - reachOf[distance[c]]);
+    }
+  }
   for (int32_t c = e; c >= b; --c) {
     left = std::min(left, c - reachOf[distance[c]]);
     hit[c] |= left <= c;
