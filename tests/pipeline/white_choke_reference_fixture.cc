@@ -83,8 +83,12 @@ void ReferenceCutWhite::Cut(_LINE_ORDERING_DATA* line) {
 
 int32_t ReferenceCutWhite::GetWhiteLimit(int32_t x) {
   const uint8_t c = at(x, 0, 0);
+  // With both x radii 0 there is no margin column left of the first pixel;
+  // the left neighbour then counts as empty (its arch is the whole ellipse
+  // anyway).
+  const uint8_t left = mx_ + x > 0 ? at(x, -1, 0) : 0;
   if (c == 2) {
-    const Points& look = at(x, -1, 0) == 2 ? chokeArch_ : chokePoints_;
+    const Points& look = left == 2 ? chokeArch_ : chokePoints_;
     for (const auto& [dx, dy] : look) {
       if (at(x, dx, dy) == 0) {
         at(x, 0, 0) = 0x82;
@@ -94,7 +98,7 @@ int32_t ReferenceCutWhite::GetWhiteLimit(int32_t x) {
     return 65280;
   }
   if (c == 1) {
-    const Points& look = at(x, -1, 0) == 1 ? antiBlurArch_ : antiBlurPoints_;
+    const Points& look = left == 1 ? antiBlurArch_ : antiBlurPoints_;
     for (const auto& [dx, dy] : look) {
       if (at(x, dx, dy) & 2) {
         at(x, 0, 0) = 0x81;
