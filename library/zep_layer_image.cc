@@ -219,7 +219,7 @@ int CZepFile::MakeRaster(_ZEP_LOAD_PARAM& load, uint16_t code, uint32_t length, 
     return failure - rp.offset;
   };
   uint8_t margins[4];
-  if (length < 4 || load.take(margins, 4) != 4) return rasterFail(-32, "incomplete start command");
+  if (length < 4 || load.take(margins, 4) != 4) return rasterFail(-32, "incomplete start command ");
   const int flag = rp.white ? mWhiteDots2Bit : mColourDots2Bit;
   int64_t xs = qvr::load_be16(margins) >> 3;
   int64_t xe = qvr::load_be16(margins + 2) >> 3;
