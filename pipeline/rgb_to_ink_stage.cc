@@ -83,6 +83,30 @@ void twoLevelRow(const uint8_t* rgb, uint16_t** planes, int32_t width, int32_t x
   }
 }
 
+// Returns the mask of the planes that the conversion step of a row writes
+// at every column of the row; the others must be cleared there.
+uint32_t writtenPlanes(const ZE_RGB8TOCMYK16_PARAM& h, int8_t colourFlag) {
+  const uint32_t all = (1u << h.inkCount) - 1u;
+  if (colourFlag != 0) return 0xFu | (h.whiteUsed ? 1u << (h.inkCount - 1) : 0u);
+  if (!h.whiteUsed && h.blackOnly) return 0xFu;
+  return all;
+}
+
+// Clears every plane of the line over its whole length, except the row's
+// columns of the planes the conversion writes anyway: the result is that of
+// clearing everything, at half the stores on a full-width row.
+void clearLine(_LINE_ORDERING_DATA* line, int32_t x0, int32_t width, uint32_t written) {
+  for (uint32_t p = 0; p < line->inkNum; ++p) {
+    uint16_t* plane = line->data16[p];
+    if (p < 32 && (written >> p & 1u)) {
+      std::memset(plane, 0, sizeof(uint16_t) * static_cast<size_t>(x0));
+      std::memset(plane + x0 + width, 0, sizeof(uint16_t) * (line->size - static_cast<size_t>(x0 + width)));
+    } else {
+      std::memset(plane, 0, sizeof(uint16_t) * line->size);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qvr
 
@@ -127,9 +151,8 @@ int32_t ZE_RGB8toCMYK16(ZE_RGB8TOCMYK16_PARAM* handle, const uint8_t* rgb, const
     return kRgbToInkBadLine;
   }
   uint16_t** planes = line->data16;
-  for (uint32_t p = 0; p < line->inkNum; ++p) std::memset(planes[p], 0, sizeof(uint16_t) * line->size);
-
   const int32_t colourCount = h.inkCount - (h.whiteUsed ? 1 : 0);
+  clearLine(line, x0, width, writtenPlanes(h, colourFlag));
   int32_t r = 0;
   if (colourFlag != 0) {
     twoLevelRow(rgb, planes, width, x0, h.whiteUsed ? h.inkCount - 1 : -1);
