@@ -16,9 +16,10 @@ void* OpenErrdiff_Variable(int width, int8_t doubleDots, int planeCount, int lay
 void ResetErrdiff_Variable(void* state);
 // Returns nothing; frees the state (null allowed).
 void CloseErrdiff_Variable(void* state);
-// Returns nothing; halftones planes first..last of one line (outBytes is not used).
-void WriteErrdiff_From2_Variable_InFF00(void* state, uint16_t** in, uint8_t** out, int width, int outBytes, int first,
-                                        int last);
+// Returns 0; halftones planes first..last of one line into dots / 8 bytes per
+// plane (a trailing partial byte only when outBytes holds it).
+int WriteErrdiff_From2_Variable_InFF00(void* state, uint16_t** in, uint8_t** out, int width, int outBytes, int first,
+                                       int last);
 
 // Equal weights.
 
@@ -28,9 +29,9 @@ void* OpenErrdiff_Halden(int width, int8_t doubleDots, int planeCount, int layer
 void ResetErrdiff_Halden(void* state);
 // Returns nothing; frees the state (null allowed).
 void CloseErrdiff_Halden(void* state);
-// Returns nothing; halftones planes first..last of one line (outBytes is not used).
-void WriteErrdiff_From2_Halden_InFF00(void* state, uint16_t** in, uint8_t** out, int width, int outBytes, int first,
-                                      int last);
+// Returns 0; halftones planes first..last of one line, as the variable family.
+int WriteErrdiff_From2_Halden_InFF00(void* state, uint16_t** in, uint8_t** out, int width, int outBytes, int first,
+                                     int last);
 
 // BH13 halftoners: two levels (v2) and four levels (v4).
 
@@ -45,10 +46,10 @@ void ResetErrdiff_BH13v4(void* handle);
 // Return nothing; free everything the handle holds.
 void CloseErrdiff_BH13v2(void* handle);
 void CloseErrdiff_BH13v4(void* handle);
-// Return nothing; halftone planes firstPlane..lastPlane of one line (outBytes is not used).
-void WriteErrdiff_From_BH13v2_InFF00(void* handle, uint16_t** in, uint8_t** out, int pixels, int outBytes,
-                                     int firstPlane, int lastPlane);
-void WriteErrdiff_From_BH13v4_InFF00(void* handle, uint16_t** in, uint8_t** out, int pixels, int outBytes,
-                                     int firstPlane, int lastPlane);
-void WriteErrdiff_From_BH13v4v2_InFF00(void* handle, uint16_t** in, uint8_t** out, int pixels, int outBytes,
-                                       int firstPlane, int lastPlane);
+// Return 0; halftone planes firstPlane..lastPlane of one line (outBytes is not used).
+int WriteErrdiff_From_BH13v2_InFF00(void* handle, uint16_t** in, uint8_t** out, int pixels, int outBytes,
+                                    int firstPlane, int lastPlane);
+int WriteErrdiff_From_BH13v4_InFF00(void* handle, uint16_t** in, uint8_t** out, int pixels, int outBytes,
+                                    int firstPlane, int lastPlane);
+int WriteErrdiff_From_BH13v4v2_InFF00(void* handle, uint16_t** in, uint8_t** out, int pixels, int outBytes,
+                                      int firstPlane, int lastPlane);
