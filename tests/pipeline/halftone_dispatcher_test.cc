@@ -237,16 +237,21 @@ TEST_F(HalftoneDispatcherTest, RestSplitsAtTheColourWhiteBoundary) {
   EXPECT_EQ(ZEBinarization_Rest(reinterpret_cast<_BINARIZATION_PARAM*>(~uintptr_t{0}), nullptr, nullptr, 0, 4), 0);
 }
 
-// Film printing halftones colour with four levels and white with two: a
-// whole-line call would give the white plane four levels.
-TEST_F(HalftoneDispatcherTest, RestGivesTheWhitePlaneItsOwnMethod) {
-  const int width = 64, bytes = halftoneBytes(5, false, width);
-  Handle split(5, false, width, 5, 4, kWhiteAndColour), whole(5, false, width, 5, 4, kWhiteAndColour);
+// The split is what gives the white plane its own line order: the
+// variable-weight method runs white in the opposite phase, from its own
+// generator, only when a range starts at the white plane.
+TEST_F(HalftoneDispatcherTest, RestGivesTheWhitePlaneItsOwnRange) {
+  const int width = 64, bytes = halftoneBytes(6, false, width);
+  Handle split(6, false, width, 5, 4, kWhiteAndColour), whole(6, false, width, 5, 4, kWhiteAndColour);
   Line in(width, 5, 4, true), a(bytes, 5, 4, false), b(bytes, 5, 4, false);
-  for (int x = 0; x < width; ++x) in->data16[4][x] = 30000;
-  ASSERT_EQ(ZEBinarization_Rest(split.h, in.get(), a.get(), 0, 4), 0);
-  ASSERT_EQ(ZEBinarization(whole.h, in.get(), b.get(), 0, 4), 0);
-  EXPECT_NE(a.plane(4), b.plane(4));
+  int differing = 0;
+  for (int step = 0; step < 3; ++step) {
+    fill(in, 11 + step);
+    ASSERT_EQ(ZEBinarization_Rest(split.h, in.get(), a.get(), 0, 4), 0);
+    ASSERT_EQ(ZEBinarization(whole.h, in.get(), b.get(), 0, 4), 0);
+    differing += a.plane(4) != b.plane(4);
+  }
+  EXPECT_GT(differing, 0);
 }
 
 TEST_F(HalftoneDispatcherTest, FreshUntilTheFirstLineAndAfterEachReset) {
@@ -274,7 +279,7 @@ TEST_F(HalftoneDispatcherTest, FreshUntilTheFirstLineAndAfterEachReset) {
 TEST_F(HalftoneDispatcherTest, PlanePairsOnThreadsMatchOneThread) {
   const int width = 96, inks = 7, colours = 6, lines = 40;
   const int ranges[4][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 6}};
-  for (BINARIZATION_TYPE type : {0u, 4u, 6u}) {
+  for (BINARIZATION_TYPE type : {0u, 1u, 2u, 3u, 4u, 5u, 6u}) {
     SCOPED_TRACE(testing::Message() << "type " << type);
     const int bytes = halftoneBytes(type, true, width);
     Handle threaded(type, true, width, inks, colours, kWhiteAndColour),
@@ -319,11 +324,18 @@ TEST_F(HalftoneDispatcherTest, OpenFailures) {
       OpenZEBinarizationParam(7, RESOLUTION{0, 0}, 0, 64, 5, 4, 0, "", 2, kWhiteAndColour.data(), &err);
   EXPECT_EQ(err, -141);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(h), ~uintptr_t{0});
-  // A halftone file that cannot be read.
-  for (BINARIZATION_TYPE type : {2u, 3u, 5u}) {
+  // A halftone file that cannot be read: the two-level method's own file...
+  err = 0;
+  h = OpenZEBinarizationParam(2, RESOLUTION{0, 0}, 0, 64, 5, 4, 1, "/nonexistent/QVR7m.zebh", 2, kWhiteAndColour.data(),
+                              &err);
+  EXPECT_EQ(err, -141);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(h), ~uintptr_t{0});
+  // ... or the four-level methods' files of the driver folder.
+  qvr::test::TempFolder empty;
+  qvr::test::DriverDirOverride noFiles(empty.path().string());
+  for (BINARIZATION_TYPE type : {3u, 5u}) {
     err = 0;
-    h = OpenZEBinarizationParam(type, RESOLUTION{0, 0}, 0, 64, 5, 4, 1, "/nonexistent/QVR7m.zebh", 2,
-                                kWhiteAndColour.data(), &err);
+    h = OpenZEBinarizationParam(type, RESOLUTION{3, 3}, 0, 64, 5, 4, 0, "", 2, kWhiteAndColour.data(), &err);
     EXPECT_EQ(err, -141) << type;
     EXPECT_EQ(reinterpret_cast<uintptr_t>(h), ~uintptr_t{0});
   }
