@@ -7,5 +7,6 @@
 #include "qvr7m_environment.h"
 #include "qvr7m_lines.h"
 #include "qvr7m_jobdata.h"
+#include "qvr7m_printers.h"
 
 #endif

@@ -1,0 +1,161 @@
+// The raster loop of the filter.
+#include "filter/raster_reader.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace qvr::filter {
+namespace {
+
+constexpr unsigned kDpi = 600;
+constexpr unsigned kPointsPerInch = 72;
+
+struct RasterCloser {
+  void operator()(cups_raster_t* raster) const { cupsRasterClose(raster); }
+};
+using RasterPtr = std::unique_ptr<cups_raster_t, RasterCloser>;
+
+// Converts a length in points to 600-dpi pixels. The header's numbers come
+// from outside: anything not finite counts as 0, and the result is bounded
+// well inside 64 bits.
+int64_t pointsToPixels(double points) {
+  if (!std::isfinite(points)) return 0;
+  const double pixels = std::clamp(points * kDpi / kPointsPerInch, -1e12, 1e12);
+  return std::llround(pixels);
+}
+
+}  // namespace
+
+std::string checkRasterHeader(const cups_page_header2_t& h, int pageWidth) {
+  char reason[200];
+  if (h.cupsBitsPerColor != 8 || h.cupsBitsPerPixel != 24 || h.cupsColorOrder != CUPS_ORDER_CHUNKED ||
+      (h.cupsColorSpace != CUPS_CSPACE_RGB && h.cupsColorSpace != CUPS_CSPACE_SRGB)) {
+    std::snprintf(reason, sizeof reason,
+                  "Unsupported raster (%u bits per colour, %u bits per pixel, colour space %u, order %u); "
+                  "8-bit RGB is required",
+                  h.cupsBitsPerColor, h.cupsBitsPerPixel, static_cast<unsigned>(h.cupsColorSpace),
+                  static_cast<unsigned>(h.cupsColorOrder));
+    return reason;
+  }
+  if (h.cupsWidth == 0 || static_cast<uint64_t>(h.cupsBytesPerLine) != 3ull * h.cupsWidth) {
+    std::snprintf(reason, sizeof reason, "Bad raster line: %u pixels in %u bytes", h.cupsWidth, h.cupsBytesPerLine);
+    return reason;
+  }
+  if (h.HWResolution[0] != kDpi || h.HWResolution[1] != kDpi) {
+    std::snprintf(reason, sizeof reason, "Unsupported raster resolution %ux%u; 600x600 is required", h.HWResolution[0],
+                  h.HWResolution[1]);
+    return reason;
+  }
+  if (pageWidth <= 0 || h.cupsWidth > static_cast<unsigned>(pageWidth)) {
+    std::snprintf(reason, sizeof reason, "Raster of %u pixels is wider than the platen (%d pixels)", h.cupsWidth,
+                  pageWidth);
+    return reason;
+  }
+  return "";
+}
+
+Placement placeRaster(const cups_page_header2_t& h, int pageWidth) {
+  // The floating-point page size and box of version 2 headers, else the
+  // integer ones.
+  const bool floats = h.cupsPageSize[1] > 0.0f;
+  const double boxLeft = floats ? h.cupsImagingBBox[0] : h.ImagingBoundingBox[0];
+  const double boxTop = floats ? h.cupsImagingBBox[3] : h.ImagingBoundingBox[3];
+  const double pageHeight = floats ? h.cupsPageSize[1] : h.PageSize[1];
+  const int64_t width = h.cupsWidth;
+  const int64_t left = std::clamp<int64_t>(pointsToPixels(boxLeft), 0, std::max<int64_t>(0, pageWidth - width));
+  const int64_t top = pointsToPixels(pageHeight - boxTop);
+  Placement at;
+  at.left = static_cast<int>(left);
+  // A top beyond an int is off the platen either way.
+  at.top = static_cast<int>(std::clamp<int64_t>(top, -(int64_t{1} << 30), int64_t{1} << 30));
+  return at;
+}
+
+RasterResult processRasterStream(int fd, BandTarget& target) {
+  RasterResult result;
+  RasterPtr raster(cupsRasterOpen(fd, CUPS_RASTER_READ));
+  if (!raster) {
+    result.code = 1;
+    return result;
+  }
+  cups_page_header2_t header;
+  if (!cupsRasterReadHeader2(raster.get(), &header)) {
+    result.code = 1;
+    return result;
+  }
+  const int pageWidth = target.pageWidth();
+  const std::string problem = checkRasterHeader(header, pageWidth);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "ERROR: %s\n", problem.c_str());
+    result.refused = true;
+    result.code = 1;
+    return result;
+  }
+  if (header.cupsHeight == 0) {
+    result.code = 1;
+    return result;
+  }
+  const Placement at = placeRaster(header, pageWidth);
+  const std::size_t rowBytes = static_cast<std::size_t>(pageWidth) * 3;
+  const unsigned lineBytes = header.cupsBytesPerLine;
+  // Pure white gets no ink: columns beside a narrow raster stay white for
+  // the whole page, so the band is filled once.
+  std::vector<uint8_t> band;
+  try {
+    band.assign(rowBytes * kBandLines, 0xFF);
+  } catch (const std::bad_alloc&) {
+    result.code = 1;
+    return result;
+  }
+  const int64_t height = header.cupsHeight;
+  const int64_t pageHeight = target.pageHeight();
+  for (int64_t y = 0; y < height; y += kBandLines) {
+    const int64_t firstLine = at.top + y;
+    if (firstLine >= pageHeight) break;  // the rest lies below the platen
+    const int lines = static_cast<int>(std::min<int64_t>(kBandLines, height - y));
+    int got = 0;
+    while (got < lines) {
+      uint8_t* row = band.data() + static_cast<std::size_t>(got) * rowBytes + static_cast<std::size_t>(at.left) * 3;
+      if (cupsRasterReadPixels(raster.get(), row, lineBytes) != lineBytes) break;
+      ++got;
+    }
+    // What was read whole is printed; a stream that ends early ends the page.
+    if (got == 0) break;
+    const int rc = target.processRgb(band.data(), pageWidth, got, static_cast<int>(firstLine));
+    if (rc < 0) {
+      result.code = rc;
+      return result;
+    }
+    result.code = rc;
+    if (got < lines) break;
+  }
+  return result;
+}
+
+RasterResult processRaster(const char* rasterFile, BandTarget& target) {
+  if (!rasterFile) return processRasterStream(STDIN_FILENO, target);
+  const int fd = ::open(rasterFile, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    std::fprintf(stderr, "ERROR: Unable to open raster file - : %s\n", std::strerror(error));
+    ::sleep(1);
+    RasterResult result;
+    result.code = 1;
+    result.refused = true;
+    return result;
+  }
+  const RasterResult result = processRasterStream(fd, target);
+  ::close(fd);
+  return result;
+}
+
+}  // namespace qvr::filter

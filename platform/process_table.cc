@@ -1,0 +1,54 @@
+#include "platform/process_table.h"
+
+#include <dirent.h>
+
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+namespace qvr::platform {
+namespace {
+
+// The kernel truncates comm to 15 bytes; a name of that length may be the
+// start of a longer one, so from 15 bytes on argv[0] decides.
+constexpr std::size_t kCommLength = 15;
+
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool matches(const std::string& pidDir, std::string_view name) {
+  if (name.size() < kCommLength) {
+    std::string comm = readFile(pidDir + "/comm");
+    if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+    return comm == name;
+  }
+  const std::string cmdline = readFile(pidDir + "/cmdline");
+  const std::string_view argv0(cmdline.c_str());  // up to the first NUL
+  const std::size_t slash = argv0.rfind('/');
+  return (slash == std::string_view::npos ? argv0 : argv0.substr(slash + 1)) == name;
+}
+
+}  // namespace
+
+std::optional<bool> processRunning(std::string_view name) {
+  std::unique_ptr<DIR, DirCloser> proc(opendir("/proc"));
+  if (!proc) return std::nullopt;
+  if (name.empty()) return false;
+  while (const dirent* entry = readdir(proc.get())) {
+    if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0]))) continue;
+    // A process that ends during the scan reads as empty and simply fails
+    // to match.
+    if (matches(std::string("/proc/") + entry->d_name, name)) return true;
+  }
+  return false;
+}
+
+}  // namespace qvr::platform

@@ -1,0 +1,131 @@
+// The raster loop: bands of a raster page, its placement on the platen, and
+// the raster streams it refuses.
+#include "filter/raster_reader.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "filter/filter_fixture.h"
+
+namespace qvr::test {
+namespace {
+
+// 7x8 platen: 4200 x 4800 pixels, 504 x 576 points.
+constexpr int kWidth = 4200;
+constexpr int kHeight = 4800;
+constexpr unsigned kFullBox[4] = {0, 0, 504, 576};
+
+filter::RasterResult run(const cups_page_header2_t& header, BandRecorder& target, int linesWritten = -1) {
+  TempFolder folder;
+  const std::string path = folder.path() + "/page.ras";
+  EXPECT_TRUE(writeRaster(path, header, linesWritten));
+  return filter::processRaster(path.c_str(), target);
+}
+
+TEST(RasterReader, FullPageIsSentInBandsOf600Lines) {
+  for (const auto& [height, expected] : std::vector<std::pair<unsigned, std::vector<std::pair<int, int>>>>{
+           {100, {{0, 100}}}, {1250, {{0, 600}, {600, 600}, {1200, 50}}}, {0, {}}}) {
+    BandRecorder target(kWidth, kHeight);
+    const auto result = run(rgbHeader(kWidth, height, 504, 576, kFullBox), target);
+    EXPECT_FALSE(result.refused);
+    EXPECT_EQ(result.code, height == 0 ? 1 : 0);
+    std::vector<std::pair<int, int>> got;
+    for (const auto& b : target.bands) got.emplace_back(b.firstLine, b.lines);
+    EXPECT_EQ(got, expected) << height;
+  }
+}
+
+TEST(RasterReader, NarrowImageIsPlacedOnAWhitePlatenBand) {
+  // The image filter's crop: 3200 x 700 pixels at 60 pt from the left and
+  // 24 pt from the top of the page.
+  const unsigned box[4] = {60, 576 - 24 - 84, 444, 576 - 24};
+  BandRecorder target(kWidth, kHeight);
+  const auto result = run(rgbHeader(3200, 700, 504, 576, box), target);
+  ASSERT_FALSE(result.refused);
+  ASSERT_EQ(target.bands.size(), 2u);
+  EXPECT_EQ(target.bands[0].firstLine, 200);
+  EXPECT_EQ(target.bands[1].firstLine, 800);
+  EXPECT_EQ(target.bands[1].lines, 100);
+  const int left = 500;
+  for (const auto& band : target.bands) {
+    ASSERT_EQ(band.width, kWidth);
+    for (int row = 0; row < band.lines; ++row) {
+      const unsigned y = static_cast<unsigned>(band.firstLine - 200 + row);
+      const uint8_t* line = band.rows.data() + static_cast<std::size_t>(row) * kWidth * 3;
+      for (int x : {0, left - 1, left + 3200, kWidth - 1}) {
+        EXPECT_EQ(line[3 * x], 255);
+        EXPECT_EQ(line[3 * x + 2], 255);
+      }
+      for (unsigned x : {0u, 1u, 3199u}) {
+        for (int c = 0; c < 3; ++c) ASSERT_EQ(line[3 * (left + x) + c], rasterByte(x, y, c)) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(RasterReader, PlacementKeepsTheRasterOnThePlaten) {
+  const unsigned box[4] = {400, 0, 504, 576};  // says 3333 px from the left
+  const auto at = filter::placeRaster(rgbHeader(2000, 10, 504, 576, box), kWidth);
+  EXPECT_EQ(at.left, kWidth - 2000);
+  EXPECT_EQ(at.top, 0);
+}
+
+TEST(RasterReader, RefusesWhatItCannotPrint) {
+  struct Case {
+    const char* what;
+    void (*change)(cups_page_header2_t&);
+  } cases[] = {
+      {"wider than the platen",
+       [](cups_page_header2_t& h) { h.cupsWidth = kWidth + 1, h.cupsBytesPerLine = 3 * h.cupsWidth; }},
+      {"16 bits per colour",
+       [](cups_page_header2_t& h) {
+         h.cupsBitsPerColor = 16, h.cupsBitsPerPixel = 48, h.cupsBytesPerLine = 6 * h.cupsWidth;
+       }},
+      {"CMYK",
+       [](cups_page_header2_t& h) {
+         h.cupsColorSpace = CUPS_CSPACE_CMYK, h.cupsBitsPerPixel = 32, h.cupsBytesPerLine = 4 * h.cupsWidth;
+       }},
+      {"banded", [](cups_page_header2_t& h) { h.cupsColorOrder = CUPS_ORDER_BANDED; }},
+      {"padded lines", [](cups_page_header2_t& h) { h.cupsBytesPerLine += 4; }},
+      {"300 dpi", [](cups_page_header2_t& h) { h.HWResolution[0] = h.HWResolution[1] = 300; }},
+  };
+  for (const auto& c : cases) {
+    cups_page_header2_t header = rgbHeader(kWidth, 20, 504, 576, kFullBox);
+    c.change(header);
+    EXPECT_NE(filter::checkRasterHeader(header, kWidth), "") << c.what;
+    BandRecorder target(kWidth, kHeight);
+    const auto result = run(header, target);
+    // libcups itself refuses some headers: then nothing is read at all.
+    EXPECT_TRUE(result.refused || result.code == 1) << c.what;
+    EXPECT_TRUE(target.bands.empty()) << c.what;
+  }
+}
+
+TEST(RasterReader, StreamCutShortEndsThePageWithWhatWasRead) {
+  BandRecorder target(kWidth, kHeight);
+  const auto result = run(rgbHeader(kWidth, 1250, 504, 576, kFullBox), target, 700);
+  EXPECT_EQ(result.code, 0);
+  ASSERT_EQ(target.bands.size(), 2u);
+  EXPECT_EQ(target.bands[1].lines, 100);
+}
+
+TEST(RasterReader, BandErrorIsReturnedAtOnce) {
+  BandRecorder target(kWidth, kHeight);
+  target.failWith = -1603;
+  EXPECT_EQ(run(rgbHeader(kWidth, 1250, 504, 576, kFullBox), target).code, -1603);
+}
+
+TEST(RasterReader, MissingFileAndEmptyStream) {
+  BandRecorder target(kWidth, kHeight);
+  EXPECT_TRUE(filter::processRaster("/nonexistent/page.ras", target).refused);
+  TempFolder folder;
+  const std::string empty = folder.path() + "/empty";
+  ::close(::open(empty.c_str(), O_WRONLY | O_CREAT, 0644));
+  const auto result = filter::processRaster(empty.c_str(), target);
+  EXPECT_FALSE(result.refused);
+  EXPECT_EQ(result.code, 1);
+}
+
+}  // namespace
+}  // namespace qvr::test

@@ -1,0 +1,69 @@
+#include "platform/icmp_echo.h"
+
+#include <gtest/gtest.h>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+
+namespace qvr::platform {
+namespace {
+
+using std::chrono::milliseconds;
+
+// Runs the echo in a private network namespace with only loopback up, where
+// the kernel can be told to ignore echo requests. Returns the child's verdict
+// (0 answered, 1 silent), or -1 when namespaces are not available here.
+int echoInSilentNamespace(const char* address, bool ignoreEchos) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::unshare(CLONE_NEWNET) != 0) ::_exit(3);
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ifreq request{};
+    std::strcpy(request.ifr_name, "lo");
+    request.ifr_flags = IFF_UP | IFF_LOOPBACK | IFF_RUNNING;
+    if (fd < 0 || ::ioctl(fd, SIOCSIFFLAGS, &request) != 0) ::_exit(3);
+    if (ignoreEchos) {
+      std::ofstream("/proc/sys/net/ipv4/icmp_echo_ignore_all") << "1\n";
+    }
+    ::_exit(echoAnswers(address, milliseconds(300)) ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST(IcmpEcho, LoopbackAnswers) {
+  if (!echoAnswers("127.0.0.1")) GTEST_SKIP() << "no ICMP socket available (not root, no ping group)";
+  EXPECT_TRUE(echoAnswers("127.0.0.9"));
+  EXPECT_TRUE(echoAnswers("localhost"));
+}
+
+TEST(IcmpEcho, IPv6LoopbackAnswers) {
+  if (!echoAnswers("127.0.0.1")) GTEST_SKIP() << "no ICMP socket available";
+  if (::access("/proc/net/if_inet6", F_OK) != 0) GTEST_SKIP() << "no IPv6";
+  EXPECT_TRUE(echoAnswers("::1"));
+}
+
+TEST(IcmpEcho, EmptyAddressIsOffline) {
+  EXPECT_FALSE(echoAnswers(""));
+}
+
+TEST(IcmpEcho, SilentHostIsOfflineAfterTheTimeout) {
+  if (::geteuid() != 0) GTEST_SKIP() << "network namespaces need root";
+  const int answered = echoInSilentNamespace("127.0.0.1", false);
+  if (answered < 0) GTEST_SKIP() << "network namespaces not available";
+  EXPECT_EQ(answered, 0);
+  // With echos ignored a raw socket still sees our own request on loopback;
+  // it must not be taken for the reply.
+  EXPECT_EQ(echoInSilentNamespace("127.0.0.1", true), 1);
+}
+
+}  // namespace
+}  // namespace qvr::platform

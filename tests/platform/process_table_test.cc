@@ -1,0 +1,36 @@
+#include "platform/process_table.h"
+
+#include <gtest/gtest.h>
+
+#include "cups/fake_process_fixture.h"
+
+namespace qvr::platform {
+namespace {
+
+TEST(ProcessTable, FindsShortAndLongProgramNamesWhileTheyRun) {
+  // 15 bytes fit comm exactly; 17 bytes only argv[0] holds whole.
+  // Names of no real program: tests of the sender run the viewer names in
+  // parallel.
+  for (const std::string name : {"QVRTestViewer15", "QVRTestLongViewer", "QVRTestView"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(processRunning(name), false);
+    test::FakeProcess process(name);
+    ASSERT_TRUE(process.running());
+    EXPECT_EQ(processRunning(name), true);
+    process.stop();
+    EXPECT_EQ(processRunning(name), false);
+  }
+}
+
+TEST(ProcessTable, DoesNotTakeAPrefixOrAnExtensionForTheName) {
+  test::FakeProcess longer("QVRTestViewer15X");
+  test::FakeProcess shorter("QVRTestViewer1");
+  ASSERT_TRUE(longer.running());
+  // comm of the longer one reads "QVRTestViewer15": argv[0] must decide.
+  EXPECT_EQ(processRunning("QVRTestViewer15"), false);
+  EXPECT_EQ(processRunning("QVRTestViewer"), false);
+  EXPECT_EQ(processRunning(""), false);
+}
+
+}  // namespace
+}  // namespace qvr::platform
