@@ -9,5 +9,6 @@
 #include "qvr7m_jobdata.h"
 #include "qvr7m_printers.h"
 #include "qvr7m_reader.h"
+#include "qvr7m_image_process.h"
 
 #endif
