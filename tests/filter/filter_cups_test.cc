@@ -1,0 +1,268 @@
+// The filter program end to end: files printed with lp on a private
+// scheduler, through the stock CUPS filters and rastertoqvr7m, into job data
+// that the job-format walker and the job-file reader accept.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "cups/cupsd_fixture.h"
+#include "filter/filter_fixture.h"
+#include "library/zep_file.h"
+#include "pipeline/job_walker_fixture.h"
+
+namespace qvr::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* kPrinter = "QVR7m";
+constexpr const char* kFileOutput = "_FileOutput";
+const std::string kSamples = std::string(QVR7M_SOURCE_DIR) + "/resources/samples/";
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<uint8_t> readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// What the job-file reader makes of a job file.
+struct ReadJob {
+  int code = -1;
+  std::string message;
+  int resolutionIndex = -1;
+  int highlight = -1;
+  std::string platen;
+  std::vector<int> kinds;  // layer kinds, entry by entry
+};
+
+ReadJob readJob(const std::string& path) {
+  CZepFile zep(path.c_str());
+  char message[256] = {};
+  uint32_t background = 0;
+  ReadJob job;
+  job.code = zep.LoadData(message, 0, &background, 1, 0, 0, 0);
+  job.message = message;
+  if (job.code < 0) return job;
+  job.resolutionIndex = zep.mResolutionIndex;
+  job.highlight = zep.mHighlight;
+  job.platen.assign(zep.mPlatenName, strnlen(zep.mPlatenName, sizeof zep.mPlatenName));
+  for (int entry = 0; entry < zep.GetLayerCount(); ++entry) job.kinds.push_back(zep.GetLayerInfo(entry) & 0x0F);
+  return job;
+}
+
+// A private scheduler with the project's queues: the filter and PPD
+// installed by the queue set-up script, a printer queue whose device is a
+// file, the "_FileOutput" queue, and a driver and cache folder of their own.
+class FilterCupsTest : public CupsTest {
+ protected:
+  void SetUp() override {
+    filter_ = std::string(QVR7M_BINARY_DIR) + "/filter/rastertoqvr7m";
+    const std::string driver = std::string(QVR7M_BINARY_DIR) + "/driver";
+    if (::access(filter_.c_str(), X_OK) != 0 || !fs::exists(driver + "/QVR7m.plist"))
+      GTEST_SKIP() << "the filter or the driver folder is not built";
+    if (!fs::exists("/usr/lib/cups/filter/gstoraster") || !fs::exists("/usr/lib/cups/filter/imagetoraster"))
+      GTEST_SKIP() << "cups-filters is not installed";
+    // Filters run as lp: the folders must be reachable by others, the cache
+    // writable by all.
+    ASSERT_FALSE(work_.path().empty());
+    ::chmod(work_.path().c_str(), 0755);
+    driver_ = work_.path() + "/driver/";
+    cache_ = work_.path() + "/cache/";
+    fs::copy(driver, driver_, fs::copy_options::recursive);
+    CupsTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    output_ = daemon_->root() + "/out/printer.bin";
+    std::string words;
+    ASSERT_EQ(runProgram({"sh", std::string(QVR7M_SOURCE_DIR) + "/resources/setup-queues.sh", "--filter", filter_,
+                          "--filter-dir", daemon_->root() + "/lib/filter", "--ppd-dir", "", "--cache", cache_,
+                          "--device", "file://" + output_, "--printer", kPrinter},
+                         &words),
+              0)
+        << words;
+  }
+
+  std::vector<std::pair<std::string, std::string>> variables() const override {
+    return {{"QVR7M_DRIVER_DIR", driver_}, {"QVR7M_CACHE_DIR", cache_}};
+  }
+
+  // Submits file to queue with the options. Returns the job id, 0 on failure.
+  int submit(const std::string& queue, const std::string& file, const std::vector<std::string>& options = {}) {
+    std::vector<std::string> argv = {"lp", "-d", queue, "-t", "Sample job"};
+    for (const auto& option : options) {
+      argv.push_back("-o");
+      argv.push_back(option);
+    }
+    argv.push_back(file);
+    std::string words;
+    if (runProgram(argv, &words) != 0) {
+      ADD_FAILURE() << words;
+      return 0;
+    }
+    std::smatch id;
+    if (!std::regex_search(words, id, std::regex("-([0-9]+) "))) return 0;
+    return std::atoi(id[1].str().c_str());
+  }
+
+  // Prints file and waits for the scheduler. Returns the job's final state.
+  int print(const std::string& queue, const std::string& file, const std::vector<std::string>& options = {},
+            int* jobId = nullptr) {
+    const int id = submit(queue, file, options);
+    if (jobId) *jobId = id;
+    if (id == 0 || !daemon_->waitForJobs(120s)) return -1;
+    for (const auto& [job, state] : daemon_->jobStates(queue)) {
+      if (job == id) return state;
+    }
+    return -1;
+  }
+
+  std::string errorLog() const { return readText(daemon_->root() + "/log/error_log"); }
+
+  // Checks the printer queue's last job data with the walker and the reader.
+  ReadJob checkPrinterOutput() {
+    const JobWalk walk = walkJobFile(output_);
+    EXPECT_TRUE(walk.ok) << walk.error;
+    EXPECT_FALSE(walk.job.layers.empty());
+    EXPECT_EQ(walk.job.jobName, "Sample job");
+    return readJob(output_);
+  }
+
+  TempFolder work_;
+  std::string filter_;
+  std::string driver_;
+  std::string cache_;
+  std::string output_;
+};
+
+TEST_F(FilterCupsTest, PrintsPdfPngAndJpegIntoJobData) {
+  ASSERT_EQ(print(kPrinter, kSamples + "sample-7x8.pdf", {"PageSize=7x8"}), IPP_JSTATE_COMPLETED) << errorLog();
+  ReadJob pdf = checkPrinterOutput();
+  ASSERT_EQ(pdf.code, 0) << pdf.message;
+  EXPECT_EQ(pdf.resolutionIndex, 1);  // the PPD's 1212dpi
+  EXPECT_EQ(pdf.platen, "7x8");
+
+  // The stock image filter crops its raster to the placed picture: it is
+  // placed on the platen, not refused.
+  int id = 0;
+  ASSERT_EQ(print(kFileOutput, kSamples + "sample.png", {"PageSize=7x8"}, &id), IPP_JSTATE_COMPLETED) << errorLog();
+  const std::string jobFile = cache_ + std::to_string(id) + ".zeq7";
+  struct stat st;
+  ASSERT_EQ(::stat(jobFile.c_str(), &st), 0) << errorLog();
+  EXPECT_EQ(st.st_mode & 07777, 0777u);
+  const JobWalk walk = walkJobFile(jobFile);
+  EXPECT_TRUE(walk.ok) << walk.error;
+  EXPECT_EQ(readJob(jobFile).code, 0);
+
+  ASSERT_EQ(print(kPrinter, kSamples + "sample.jpg", {"PageSize=7x8", "ZeInk=ColorOnly"}), IPP_JSTATE_COMPLETED)
+      << errorLog();
+  const ReadJob jpeg = checkPrinterOutput();
+  ASSERT_EQ(jpeg.code, 0) << jpeg.message;
+  EXPECT_EQ(jpeg.kinds, std::vector<int>{1});
+}
+
+TEST_F(FilterCupsTest, PrintsTheLargeGarmentPlaten) {
+  ASSERT_EQ(print(kPrinter, kSamples + "sample-7x8.pdf", {"PageSize=16x18"}), IPP_JSTATE_COMPLETED) << errorLog();
+  const ReadJob job = checkPrinterOutput();
+  ASSERT_EQ(job.code, 0) << job.message;
+  EXPECT_EQ(job.platen, "16x18");
+}
+
+struct InkCase {
+  const char* resolution;
+  const char* ink;
+  int resolutionIndex;
+  const char* highlight;  // null: the PPD default
+  bool lowestResolutionAllowed;
+};
+
+class FilterInkCupsTest : public FilterCupsTest, public ::testing::WithParamInterface<InkCase> {};
+
+TEST_P(FilterInkCupsTest, PrintsEachResolutionAndInkMode) {
+  const InkCase& c = GetParam();
+  if (c.lowestResolutionAllowed) {
+    // SetupMode bit 0 of the model's property list allows 600 x 600 dpi.
+    std::string plist = readText(driver_ + "QVR7m.plist");
+    plist = std::regex_replace(plist, std::regex("<integer>[0-9]+</integer>"), "<integer>1</integer>");
+    std::ofstream(driver_ + "QVR7m.plist") << plist;
+  }
+  std::vector<std::string> options = {"PageSize=7x8", std::string("ZeResolution=") + c.resolution,
+                                      std::string("ZeInk=") + c.ink};
+  if (c.highlight) options.push_back(std::string("ZeHighlight=") + c.highlight);
+  ASSERT_EQ(print(kPrinter, kSamples + "sample-7x8.pdf", options), IPP_JSTATE_COMPLETED) << errorLog();
+  const ReadJob job = checkPrinterOutput();
+  ASSERT_EQ(job.code, 0) << job.message;
+  EXPECT_EQ(job.resolutionIndex, c.resolutionIndex);
+  if (c.highlight) EXPECT_EQ(job.highlight, std::atoi(c.highlight));
+  // Colour-only and black-only jobs print colour layers only; white-only
+  // jobs white ones; white-and-colour jobs both.
+  const std::string ink = c.ink;
+  bool white = false, colour = false;
+  for (int kind : job.kinds) {
+    white = white || (kind & 2) != 0;
+    colour = colour || (kind & 1) != 0;
+  }
+  EXPECT_EQ(white, ink == "WhiteOnly" || ink == "WhiteColor");
+  EXPECT_EQ(colour, ink != "WhiteOnly");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FilterInkCupsTest,
+    ::testing::Values(
+        InkCase{"1212dpi", "ColorOnly", 1, nullptr, false}, InkCase{"1212dpi", "WhiteOnly", 1, nullptr, false},
+        InkCase{"1212dpi", "WhiteColor", 1, nullptr, false}, InkCase{"1212dpi", "BlackOnly", 1, nullptr, false},
+        InkCase{"1206dpi", "ColorOnly", 3, nullptr, false}, InkCase{"1206dpi", "WhiteOnly", 3, nullptr, false},
+        InkCase{"1206dpi", "WhiteColor", 3, nullptr, false}, InkCase{"1206dpi", "BlackOnly", 3, nullptr, false},
+        InkCase{"12HQdpi", "WhiteOnly", 4, nullptr, false}, InkCase{"12HQdpi", "WhiteColor", 4, nullptr, false},
+        InkCase{"0606dpi", "WhiteColor", 0, nullptr, true}, InkCase{"1212dpi", "WhiteColor", 1, "13", false}),
+    [](const ::testing::TestParamInfo<InkCase>& info) {
+      std::string name = std::string(info.param.resolution) + "_" + info.param.ink;
+      if (info.param.highlight) name += std::string("_Highlight") + info.param.highlight;
+      return name;
+    });
+
+TEST_F(FilterCupsTest, BadOptionAbortsTheJobWithTheCheckCode) {
+  // An ink mode the check does not know fails it with -1106: the scheduler
+  // sees its low 8 bits.
+  ASSERT_EQ(print(kPrinter, kSamples + "sample-7x8.pdf", {"PageSize=7x8", "ZeInk=Purple"}), IPP_JSTATE_ABORTED);
+  const std::string log = errorLog();
+  EXPECT_NE(log.find("rastertoqvr7m) stopped with status 174"), std::string::npos) << log;
+  EXPECT_NE(log.find("code -1106"), std::string::npos) << log;
+}
+
+TEST_F(FilterCupsTest, CancelledJobStopsCleanly) {
+  const int id = submit(kFileOutput, kSamples + "sample-7x8.pdf", {"PageSize=16x18"});
+  ASSERT_GT(id, 0);
+  // Cancel once the filter is writing its job file.
+  const std::string jobFile = cache_ + std::to_string(id) + ".zeq7";
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (!fs::exists(jobFile) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(fs::exists(jobFile)) << errorLog();
+  std::string words;
+  ASSERT_EQ(runProgram({"cancel", std::to_string(id)}, &words), 0) << words;
+  ASSERT_TRUE(daemon_->waitForJobs(60s));
+  EXPECT_EQ(daemon_->jobStates(kFileOutput).back(), std::make_pair(id, static_cast<int>(IPP_JSTATE_CANCELED)));
+  // No half-written job file is left for the viewer, and the filter ended
+  // by itself rather than by a signal.
+  EXPECT_FALSE(fs::exists(jobFile));
+  const std::string log = errorLog();
+  EXPECT_EQ(log.find("rastertoqvr7m) crashed"), std::string::npos) << log;
+  EXPECT_EQ(log.find("rastertoqvr7m) stopped with status"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace qvr::test
