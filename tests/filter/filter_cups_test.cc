@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -34,11 +33,6 @@ std::string readText(const std::string& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-std::vector<uint8_t> readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 // What the job-file reader makes of a job file.
@@ -207,7 +201,9 @@ TEST_P(FilterInkCupsTest, PrintsEachResolutionAndInkMode) {
   const ReadJob job = checkPrinterOutput();
   ASSERT_EQ(job.code, 0) << job.message;
   EXPECT_EQ(job.resolutionIndex, c.resolutionIndex);
-  if (c.highlight) EXPECT_EQ(job.highlight, std::atoi(c.highlight));
+  if (c.highlight) {
+    EXPECT_EQ(job.highlight, std::atoi(c.highlight));
+  }
   // Colour-only and black-only jobs print colour layers only; white-only
   // jobs white ones; white-and-colour jobs both.
   const std::string ink = c.ink;
