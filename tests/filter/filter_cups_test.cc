@@ -148,7 +148,7 @@ TEST_F(FilterCupsTest, PrintsPdfPngAndJpegIntoJobData) {
   ReadJob pdf = checkPrinterOutput();
   ASSERT_EQ(pdf.code, 0) << pdf.message;
   EXPECT_EQ(pdf.resolutionIndex, 1);  // the PPD's 1212dpi
-  EXPECT_EQ(pdf.platen, "7x8");
+  EXPECT_EQ(pdf.platen, "7 x 8");
 
   // The stock image filter crops its raster to the placed picture: it is
   // placed on the platen, not refused.
@@ -173,7 +173,7 @@ TEST_F(FilterCupsTest, PrintsTheLargeGarmentPlaten) {
   ASSERT_EQ(print(kPrinter, kSamples + "sample-7x8.pdf", {"PageSize=16x18"}), IPP_JSTATE_COMPLETED) << errorLog();
   const ReadJob job = checkPrinterOutput();
   ASSERT_EQ(job.code, 0) << job.message;
-  EXPECT_EQ(job.platen, "16x18");
+  EXPECT_EQ(job.platen, "16 x 18");
 }
 
 struct InkCase {
