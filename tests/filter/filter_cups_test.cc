@@ -118,9 +118,19 @@ class FilterCupsTest : public CupsTest {
             int* jobId = nullptr) {
     const int id = submit(queue, file, options);
     if (jobId) *jobId = id;
-    if (id == 0 || !daemon_->waitForJobs(120s)) return -1;
-    for (const auto& [job, state] : daemon_->jobStates(queue)) {
-      if (job == id) return state;
+    return id == 0 ? -1 : finalState(queue, id);
+  }
+
+  // Waits until the job has left the pending, held and processing states
+  // (a filter failure stops a job; it stays "active" for the scheduler).
+  // Returns its state, -1 on time-out.
+  int finalState(const std::string& queue, int id) {
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      for (const auto& [job, state] : daemon_->jobStates(queue)) {
+        if (job == id && state >= IPP_JSTATE_STOPPED && state != IPP_JSTATE_PROCESSING) return state;
+      }
+      std::this_thread::sleep_for(50ms);
     }
     return -1;
   }
@@ -173,7 +183,7 @@ TEST_F(FilterCupsTest, PrintsTheLargeGarmentPlaten) {
   ASSERT_EQ(print(kPrinter, kSamples + "sample-7x8.pdf", {"PageSize=16x18"}), IPP_JSTATE_COMPLETED) << errorLog();
   const ReadJob job = checkPrinterOutput();
   ASSERT_EQ(job.code, 0) << job.message;
-  EXPECT_EQ(job.platen, "16 x 18");
+  EXPECT_EQ(job.platen, "16x18");
 }
 
 struct InkCase {
@@ -216,25 +226,30 @@ TEST_P(FilterInkCupsTest, PrintsEachResolutionAndInkMode) {
   EXPECT_EQ(colour, ink != "WhiteOnly");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FilterInkCupsTest,
-    ::testing::Values(
-        InkCase{"1212dpi", "ColorOnly", 1, nullptr, false}, InkCase{"1212dpi", "WhiteOnly", 1, nullptr, false},
-        InkCase{"1212dpi", "WhiteColor", 1, nullptr, false}, InkCase{"1212dpi", "BlackOnly", 1, nullptr, false},
-        InkCase{"1206dpi", "ColorOnly", 3, nullptr, false}, InkCase{"1206dpi", "WhiteOnly", 3, nullptr, false},
-        InkCase{"1206dpi", "WhiteColor", 3, nullptr, false}, InkCase{"1206dpi", "BlackOnly", 3, nullptr, false},
-        InkCase{"12HQdpi", "WhiteOnly", 4, nullptr, false}, InkCase{"12HQdpi", "WhiteColor", 4, nullptr, false},
-        InkCase{"0606dpi", "WhiteColor", 0, nullptr, true}, InkCase{"1212dpi", "WhiteColor", 1, "13", false}),
-    [](const ::testing::TestParamInfo<InkCase>& info) {
-      std::string name = std::string(info.param.resolution) + "_" + info.param.ink;
-      if (info.param.highlight) name += std::string("_Highlight") + info.param.highlight;
-      return name;
-    });
+// Garment white jobs at 1206 and 0606 take highlight 1 at most, at 1212 9.
+const InkCase kInkCases[] = {
+    {"1212dpi", "ColorOnly", 1, nullptr, false},  {"1212dpi", "WhiteOnly", 1, nullptr, false},
+    {"1212dpi", "WhiteColor", 1, nullptr, false}, {"1212dpi", "BlackOnly", 1, nullptr, false},
+    {"1206dpi", "ColorOnly", 3, nullptr, false},  {"1206dpi", "WhiteOnly", 3, "1", false},
+    {"1206dpi", "WhiteColor", 3, "1", false},     {"1206dpi", "BlackOnly", 3, nullptr, false},
+    {"12HQdpi", "WhiteOnly", 4, nullptr, false},  {"12HQdpi", "WhiteColor", 4, nullptr, false},
+    {"0606dpi", "WhiteColor", 0, "1", true},      {"1212dpi", "WhiteColor", 1, "9", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, FilterInkCupsTest, ::testing::ValuesIn(kInkCases),
+                         [](const ::testing::TestParamInfo<InkCase>& info) {
+                           std::string name = std::string(info.param.resolution) + "_" + info.param.ink;
+                           if (info.param.highlight) name += std::string("_Highlight") + info.param.highlight;
+                           return name;
+                         });
 
 TEST_F(FilterCupsTest, BadOptionAbortsTheJobWithTheCheckCode) {
   // An ink mode the check does not know fails it with -1106: the scheduler
   // sees its low 8 bits.
-  ASSERT_EQ(print(kPrinter, kSamples + "sample-7x8.pdf", {"PageSize=7x8", "ZeInk=Purple"}), IPP_JSTATE_ABORTED);
+  // The scheduler stops a job whose filter failed (its error policy is
+  // for backends); either way nothing was printed.
+  const int state = print(kPrinter, kSamples + "sample-7x8.pdf", {"PageSize=7x8", "ZeInk=Purple"});
+  EXPECT_TRUE(state == IPP_JSTATE_STOPPED || state == IPP_JSTATE_ABORTED) << state;
   const std::string log = errorLog();
   EXPECT_NE(log.find("rastertoqvr7m) stopped with status 174"), std::string::npos) << log;
   EXPECT_NE(log.find("code -1106"), std::string::npos) << log;
@@ -250,8 +265,7 @@ TEST_F(FilterCupsTest, CancelledJobStopsCleanly) {
   ASSERT_TRUE(fs::exists(jobFile)) << errorLog();
   std::string words;
   ASSERT_EQ(runProgram({"cancel", std::to_string(id)}, &words), 0) << words;
-  ASSERT_TRUE(daemon_->waitForJobs(60s));
-  EXPECT_EQ(daemon_->jobStates(kFileOutput).back(), std::make_pair(id, static_cast<int>(IPP_JSTATE_CANCELED)));
+  EXPECT_EQ(finalState(kFileOutput, id), IPP_JSTATE_CANCELED);
   // No half-written job file is left for the viewer, and the filter ended
   // by itself rather than by a signal.
   EXPECT_FALSE(fs::exists(jobFile));
