@@ -70,6 +70,7 @@ echo "demo: the filter left $job_file ($(stat -c %s "$job_file") bytes, mode $(s
 
 out=$source_dir/build/dev/demo
 mkdir -p "$out"
-cp "$job_file" "$out/sample.zeq7"
 echo
-./build/dev/tools/qvr7m_jobinfo "$out/sample.zeq7" "$out/sample-preview.png"
+./build/dev/tools/qvr7m_jobinfo "$job_file" "$out/sample-preview.png"
+cp "$job_file" "$out/sample.zeq7"
+echo "demo: job file and preview kept in $out"

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the bundled sample files of resources/samples/ (standard library only):
 
-  sample.png      a 240 x 160 RGB picture: colour wheel bands, a dark block, white
+  sample.png      a 160 x 240 RGB picture (portrait, so the print system's image
+                  filter does not turn it): hue bands above, a dark block below
   sample-7x8.pdf  one 7 x 8 in page of filled colour shapes on white
   sample.jpg      the PNG's picture as a JPEG, when ghostscript is installed
                   (rendered from a one-page PDF holding the same picture)
@@ -16,20 +17,20 @@ import sys
 import tempfile
 import zlib
 
-WIDTH, HEIGHT = 240, 160
+WIDTH, HEIGHT = 160, 240
 
 
 def pixel(x, y):
-    # Left two thirds: hue bands fading to white at the top; right third: a
-    # dark block with a white frame, which garment jobs print as white ink.
-    if x >= 160:
-        inside = 170 <= x < 230 and 20 <= y < 140
+    # Top two thirds: hue bands fading to white at the top; bottom third: a
+    # dark block in a white frame, which garment jobs print as white ink.
+    if y >= 160:
+        inside = 20 <= x < 140 and 170 <= y < 230
         return (30, 30, 40) if inside else (255, 255, 255)
-    h = x * 6 / 160.0
+    h = x * 6 / float(WIDTH)
     i = int(h) % 6
     f = h - int(h)
     rgb = [(1, f, 0), (1 - f, 1, 0), (0, 1, f), (0, 1 - f, 1), (f, 0, 1), (1, 0, 1 - f)][i]
-    fade = y / (HEIGHT - 1.0)
+    fade = y / 159.0
     return tuple(int(round(255 * (1 - fade) + c * 255 * fade)) for c in rgb)
 
 
