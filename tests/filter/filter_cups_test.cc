@@ -194,6 +194,10 @@ struct InkCase {
   bool lowestResolutionAllowed;
 };
 
+void PrintTo(const InkCase& c, std::ostream* os) {
+  *os << c.resolution << " " << c.ink << " highlight " << (c.highlight ? c.highlight : "default");
+}
+
 class FilterInkCupsTest : public FilterCupsTest, public ::testing::WithParamInterface<InkCase> {};
 
 TEST_P(FilterInkCupsTest, PrintsEachResolutionAndInkMode) {
