@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -108,9 +107,10 @@ class FilterCupsTest : public CupsTest {
       ADD_FAILURE() << words;
       return 0;
     }
-    std::smatch id;
-    if (!std::regex_search(words, id, std::regex("-([0-9]+) "))) return 0;
-    return std::atoi(id[1].str().c_str());
+    // "request id is QUEUE-ID (1 file(s))"
+    const std::size_t space = words.find(" (");
+    const std::size_t dash = words.rfind('-', space);
+    return space == std::string::npos || dash == std::string::npos ? 0 : std::atoi(words.c_str() + dash + 1);
   }
 
   // Prints file and waits for the scheduler. Returns the job's final state.
@@ -205,7 +205,9 @@ TEST_P(FilterInkCupsTest, PrintsEachResolutionAndInkMode) {
   if (c.lowestResolutionAllowed) {
     // SetupMode bit 0 of the model's property list allows 600 x 600 dpi.
     std::string plist = readText(driver_ + "QVR7m.plist");
-    plist = std::regex_replace(plist, std::regex("<integer>[0-9]+</integer>"), "<integer>1</integer>");
+    const std::size_t at = plist.find("<integer>0</integer>");
+    ASSERT_NE(at, std::string::npos) << plist;
+    plist.replace(at, 20, "<integer>1</integer>");
     std::ofstream(driver_ + "QVR7m.plist") << plist;
   }
   std::vector<std::string> options = {"PageSize=7x8", std::string("ZeResolution=") + c.resolution,
