@@ -8,5 +8,7 @@
 #include "qvr7m_lines.h"
 #include "qvr7m_jobdata.h"
 #include "qvr7m_printers.h"
+#include "qvr7m_reader.h"
+#include "qvr7m_image_process.h"
 
 #endif

@@ -13,6 +13,9 @@
 namespace qvr {
 namespace {
 
+// Pixels between a cache entry's prefetch and its use.
+constexpr int32_t kW400Prefetch = 16;
+
 static_assert(std::atomic_ref<uint16_t>::required_alignment <= alignof(uint16_t) &&
                   std::atomic_ref<uint16_t>::is_always_lock_free,
               "cache words must be atomically accessible in place");
@@ -179,7 +182,14 @@ int32_t ModifyZEW400ToWhiteEnhance(ZE_W400_PARAM* handle, int32_t whiteEnhance, 
 int32_t ZEW400(ZE_W400_PARAM* handle, const uint8_t* rgb, uint16_t* plane) {
   if (!qvr::liveHandle(handle)) return -552;
   uint16_t* out = plane + handle->x0;
-  for (int32_t x = 0; x < handle->width; ++x) {
+  const int32_t width = handle->width;
+  for (int32_t x = 0; x < width; ++x) {
+    // Photos scatter their colours over the 32 MiB cache: ask for the entry
+    // of a pixel further on now, so its miss overlaps this pixel's work.
+    if (x + qvr::kW400Prefetch < width) {
+      const uint8_t* ahead = rgb + 3 * (x + qvr::kW400Prefetch);
+      __builtin_prefetch(&handle->cache[static_cast<uint32_t>(ahead[2]) << 16 | ahead[1] << 8 | ahead[0]]);
+    }
     const int r = rgb[3 * x], g = rgb[3 * x + 1], b = rgb[3 * x + 2];
     if (r == 254 && g == 254 && b == 254) continue;  // the white-only key colour
     const uint32_t amount = static_cast<uint32_t>(qvr::cachedAmount(*handle, r, g, b));

@@ -7,7 +7,7 @@ packages=(
   libpng-dev zlib1g-dev libtiff-dev pngcheck
   libcups2-dev libcupsimage2-dev cups cups-client cups-bsd cups-filters
   nlohmann-json3-dev libsnmp-dev snmpd snmp libusb-1.0-0-dev
-  clang-14 lld-14 llvm-14
+  clang-14 lld-14 llvm-14 libclang-rt-14-dev
   python3
 )
 sudo=""

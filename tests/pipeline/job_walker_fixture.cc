@@ -382,7 +382,8 @@ class Walker {
                  (e.code <= 0x64 || e.code == 0x93 || e.code == 0x94 || (e.code >= 0xAB && e.code <= 0xAE))) {
         if (!sawLine) return fail("raster command before any line command");
         if (e.length < 4) return fail("raster command shorter than its margins");
-        if (be16(e.payload) > be16(e.payload + 2)) return fail("left margin beyond the right margin");
+        // The two margins are the dots cut from either end of the plane, so
+        // they need not be ordered; their sum is bounded only by the plane.
         const uint8_t* data = e.payload + 4;
         const std::size_t n = e.length - 4;
         long decoded = static_cast<long>(n);

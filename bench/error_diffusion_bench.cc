@@ -1,0 +1,97 @@
+// Error-diffusion kernels on one 28800-dot line: the two-neighbour families
+// (variable and equal weights) and the halftone-file methods (two and four
+// levels). Counters report dot decisions per second over every plane done.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "pipeline/error_diffusion_equal.h"
+#include "pipeline/error_diffusion_variable.h"
+#include "pipeline/halftone_file_diffusion.h"
+
+namespace {
+
+constexpr int kDots = 28800;
+
+// A line of planes with a smooth ramp and some noise, as photos give.
+struct Line {
+  Line(int planes, int pixels) : in(planes, std::vector<uint16_t>(pixels)), out(planes, std::vector<uint8_t>(pixels)) {
+    std::mt19937 rng(1);
+    for (int p = 0; p < planes; ++p) {
+      for (int x = 0; x < pixels; ++x) {
+        const int ramp = static_cast<int>((static_cast<int64_t>(x) * 65280) / pixels);
+        const int v = ramp + static_cast<int>(rng() % 4096) - 2048;
+        in[p][x] = static_cast<uint16_t>(v < 0 ? 0 : v > 65280 ? 65280 : v);
+      }
+      inPtr.push_back(in[p].data());
+      outPtr.push_back(out[p].data());
+    }
+  }
+  std::vector<std::vector<uint16_t>> in;
+  std::vector<std::vector<uint8_t>> out;
+  std::vector<uint16_t*> inPtr;
+  std::vector<uint8_t*> outPtr;
+};
+
+// Args: planes in the range (1 or 2), double/hi-res (0 or 1).
+template <bool Variable>
+void TwoNeighbour(benchmark::State& state) {
+  const int planes = static_cast<int>(state.range(0));
+  const bool dbl = state.range(1) != 0;
+  const int pixels = dbl ? kDots / 2 : kDots;
+  void* h =
+      Variable ? OpenErrdiff_Variable(pixels, dbl, 5, 0, nullptr) : OpenErrdiff_Halden(pixels, dbl, 5, 0, nullptr);
+  Line line(5, pixels);
+  for (auto _ : state) {
+    if (Variable) {
+      WriteErrdiff_From2_Variable_InFF00(h, line.inPtr.data(), line.outPtr.data(), pixels, kDots / 8, 0, planes - 1);
+    } else {
+      WriteErrdiff_From2_Halden_InFF00(h, line.inPtr.data(), line.outPtr.data(), pixels, kDots / 8, 0, planes - 1);
+    }
+    benchmark::DoNotOptimize(line.out[0].data());
+  }
+  state.counters["dots/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kDots * planes, benchmark::Counter::kIsRate);
+  Variable ? CloseErrdiff_Variable(h) : CloseErrdiff_Halden(h);
+}
+
+// Args: planes in the range (1 or 2), hi-res (0 or 1).
+template <bool FourLevel>
+void HalftoneFile(benchmark::State& state) {
+  const int planes = static_cast<int>(state.range(0));
+  const bool hiRes = state.range(1) != 0;
+  const int pixels = hiRes ? kDots / 2 : kDots;
+  setenv("QVR7M_DRIVER_DIR", QVR7M_BINARY_DIR "/driver/", 1);
+  void* h = FourLevel ? OpenErrdiff_BH13v4(0, nullptr, {3, 0}, hiRes, 1, pixels, 4)
+                      : OpenErrdiff_BH13v2(0, nullptr, {3, 0}, hiRes, 1, pixels, 4);
+  if (!h) {
+    state.SkipWithError("halftoner did not open (driver folder?)");
+    return;
+  }
+  Line line(5, pixels);
+  for (auto _ : state) {
+    if (FourLevel) {
+      WriteErrdiff_From_BH13v4_InFF00(h, line.inPtr.data(), line.outPtr.data(), pixels, 0, 0, planes - 1);
+    } else {
+      WriteErrdiff_From_BH13v2_InFF00(h, line.inPtr.data(), line.outPtr.data(), pixels, 0, 0, planes - 1);
+    }
+    benchmark::DoNotOptimize(line.out[0].data());
+  }
+  state.counters["dots/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kDots * planes, benchmark::Counter::kIsRate);
+  CloseErrdiff_BH13v4(h);
+}
+
+void Shapes(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"planes", "double"})->Args({1, 0})->Args({2, 0})->Args({2, 1});
+}
+
+BENCHMARK(TwoNeighbour<true>)->Name("Variable")->Apply(Shapes);
+BENCHMARK(TwoNeighbour<false>)->Name("Equal")->Apply(Shapes);
+BENCHMARK(HalftoneFile<false>)->Name("BH13v2")->Apply(Shapes);
+BENCHMARK(HalftoneFile<true>)->Name("BH13v4")->Apply(Shapes);
+
+}  // namespace

@@ -1,0 +1,431 @@
+// Whole pages through the image-process handle into a memory sink, read back
+// by the job walker: every resolution, ink mode and layer plan, the band
+// entries, the band cutting, the worker threads and the failure paths.
+#include "pipeline/image_process.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pipeline/band_workers.h"
+#include "pipeline/job_sink.h"
+#include "pipeline/job_writer.h"
+#include "pipeline/trans_file.h"
+#include "tests/pipeline/colour_fixture.h"
+#include "tests/pipeline/job_walker_fixture.h"
+#include "tests/pipeline/option_fixture.h"
+
+namespace qvr::test {
+namespace {
+
+uint32_t fixedClock() {
+  return 1700000000u;
+}
+
+// The job output in memory behind the real job-data sink.
+class MemoryOutput {
+ public:
+  MemoryOutput() : file_(open_memstream(&buffer_, &size_)), sink_(OpenSendDataParam(file_)) {}
+  ~MemoryOutput() {
+    CloseZESendDataParam(sink_);
+    std::fclose(file_);
+    std::free(buffer_);
+  }
+  SENDDATA_PARAM* sink() { return sink_; }
+  std::vector<uint8_t> bytes() {
+    std::fflush(file_);
+    return std::vector<uint8_t>(buffer_, buffer_ + size_);
+  }
+
+ private:
+  char* buffer_ = nullptr;
+  size_t size_ = 0;
+  FILE* file_;
+  SENDDATA_PARAM* sink_;
+};
+
+struct Job {
+  PRINT_INFO print{};
+  OUTPUT_INFO output{};
+};
+
+// A checked and normalised record of the 7x8 platen turned into parameters.
+Job jobOf(_QVR7M_OPTION o, bool toFile = false) {
+  EXPECT_EQ(QVR7m_CheckOption(1, o), 0);
+  QVR7m_ModifyOption(&o);
+  return Job{QVR7m_OptionToPrintInfo(o), QVR7m_OptionToOutputInfo(toFile ? 1 : 0, o)};
+}
+
+_QVR7M_OPTION smallGarment() {
+  _QVR7M_OPTION o = garmentJob();
+  o.pageSize = 4;
+  o.choke = 2;
+  return o;
+}
+
+// Raster codes of plane 0 (black), the first white channel and finishing fluid.
+constexpr uint16_t kBlackCode = 0x57;
+constexpr uint16_t kWhiteCode = 0x63;
+constexpr uint16_t kFluidCode = 0x93;
+
+constexpr int kWidth = 72;
+constexpr int kHeight = 21;
+
+// A photo-like page: smooth gradients, a pure white patch (choke and white
+// mask), a dark bar; every row carries colour ink.
+std::vector<uint8_t> photoRgb(int w, int h) {
+  std::vector<uint8_t> p(static_cast<size_t>(w) * h * 3);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      uint8_t* q = &p[(static_cast<size_t>(y) * w + x) * 3];
+      q[0] = static_cast<uint8_t>(40 + (x * 200) / w);
+      q[1] = static_cast<uint8_t>(30 + (y * 220) / h);
+      q[2] = static_cast<uint8_t>((x * 3 + y * 5) & 0xFF);
+      if (x > w / 2 && x < w / 2 + 9 && y > 3 && y < 12) q[0] = q[1] = q[2] = 255;
+      if (x < 6) q[0] = q[1] = q[2] = 10;
+    }
+  }
+  return p;
+}
+
+// The page with an alpha plane: opaque, with a fully transparent and a
+// half-transparent strip.
+std::vector<uint8_t> toRgba(const std::vector<uint8_t>& rgb, int w) {
+  std::vector<uint8_t> p(rgb.size() / 3 * 4);
+  for (size_t i = 0; i < rgb.size() / 3; ++i) {
+    std::memcpy(&p[4 * i], &rgb[3 * i], 3);
+    const int x = static_cast<int>(i % static_cast<size_t>(w));
+    p[4 * i + 3] = x >= 10 && x < 16 ? 0 : x >= 16 && x < 22 ? 128 : 255;
+  }
+  return p;
+}
+
+enum class Entry { kRgb, kRgba };
+
+struct RunResult {
+  int openErr = 0;
+  std::vector<int> bandResults;
+  int endResult = 0;
+  int closeResult = 0;
+  std::vector<uint8_t> bytes;
+};
+
+// Runs a page through the exported functions in bands of bandRows rows.
+RunResult runPage(const Job& job, const std::vector<uint8_t>& pixels, int w, int h, int bandRows,
+                  Entry entry = Entry::kRgb) {
+  RunResult result;
+  MemoryOutput out;
+  _IMG_PROCESS_PARAM* handle = OpenZEImgProcessParam(w, job.print, job.output, out.sink(), ZESendData, &result.openErr);
+  if (result.openErr != 0) {
+    result.bytes = out.bytes();
+    return result;
+  }
+  const int bpp = entry == Entry::kRgb ? 3 : 4;
+  for (int y = 0; y < h; y += bandRows) {
+    const int rows = std::min(bandRows, h - y);
+    const uint32_t header[4] = {0, static_cast<uint32_t>(w), static_cast<uint32_t>(rows), 0};
+    const uint8_t* p = pixels.empty() ? nullptr : &pixels[static_cast<size_t>(y) * w * bpp];
+    result.bandResults.push_back(entry == Entry::kRgb ? ZEImgProcess(handle, p, header, y, 0, 0)
+                                                      : ZEImgProcess_RGBA(handle, p, header, y, 0, 0));
+  }
+  result.endResult = ZEEndPage(handle, 0);
+  result.closeResult = CloseZEImgProcessParam(handle);
+  result.bytes = out.bytes();
+  return result;
+}
+
+int expectedLines(uint32_t vertical, int h) {
+  if (vertical == 0) return h;
+  if (vertical == 4) return h + h / 2;
+  return 2 * h;
+}
+
+class ImageProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override { previousClock_ = setJobClock(fixedClock); }
+  void TearDown() override { setJobClock(previousClock_); }
+  DriverDirOverride driver_{generatedDriverFolder()};
+  JobClock previousClock_ = nullptr;
+};
+
+struct PageCase {
+  const char* name;
+  std::function<void(_QVR7M_OPTION&)> change;
+  bool toFile = false;
+  Entry entry = Entry::kRgb;
+};
+
+void PrintTo(const PageCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PageTest : public ImageProcessTest, public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(PageTest, PageIsWrittenAndWalks) {
+  _QVR7M_OPTION o = smallGarment();
+  GetParam().change(o);
+  const Job job = jobOf(o, GetParam().toFile);
+  const std::vector<uint8_t> rgb = photoRgb(kWidth, kHeight);
+  const RunResult run =
+      runPage(job, GetParam().entry == Entry::kRgb ? rgb : toRgba(rgb, kWidth), kWidth, kHeight, 8, GetParam().entry);
+  ASSERT_EQ(run.openErr, 0);
+  for (int r : run.bandResults) EXPECT_EQ(r, 0);
+  EXPECT_EQ(run.endResult, 0);
+  EXPECT_EQ(run.closeResult, 0);
+
+  const JobWalk walk = walkJob(run.bytes);
+  ASSERT_TRUE(walk.ok) << walk.error;
+  const JobSummary& s = walk.job;
+  ASSERT_GE(s.layers.size(), 1u);
+  EXPECT_EQ(s.layerCount, s.layers.size());
+  EXPECT_EQ(s.previewMode, job.output.previewMode);
+  EXPECT_TRUE(s.hasPreview);
+  EXPECT_GT(s.previewWidth, 0);
+  EXPECT_EQ(s.previewInTrailer, job.output.previewMode == 2);
+
+  // Every layer that prints colour has a line command for each output line.
+  const int lines = expectedLines(job.output.resolution.vertical, kHeight);
+  const bool colour = o.inkMode != 1;
+  bool sawColour = false;
+  for (const WalkedLayer& layer : s.layers) {
+    ASSERT_FALSE(layer.lines.empty());
+    for (size_t i = 1; i < layer.lines.size(); ++i) EXPECT_LT(layer.lines[i - 1], layer.lines[i]);
+    if (layer.rasterCommands.count(kBlackCode) && colour) {
+      sawColour = true;
+      EXPECT_EQ(layer.lines.size(), static_cast<size_t>(lines));
+      EXPECT_EQ(layer.lines.back(), lines - 1);
+    }
+  }
+  EXPECT_EQ(sawColour, colour);
+  const bool white = o.inkMode == 1 || o.inkMode == 2;
+  EXPECT_EQ(s.rasterLinesPerPlane.count(kWhiteCode) > 0, white);
+  EXPECT_EQ(s.rasterLinesPerPlane.count(kFluidCode) > 0, o.finishing != 0);
+  EXPECT_EQ(s.hasFinishingDots, o.finishing != 0);
+}
+
+const PageCase kPages[] = {
+    {"res0606", [](_QVR7M_OPTION& o) { o.resolution = 0, o.highlight = 1; }},
+    {"res1212", [](_QVR7M_OPTION&) {}},
+    {"res1209", [](_QVR7M_OPTION& o) { o.resolution = 2, o.highlight = 3; }},
+    {"res1206", [](_QVR7M_OPTION& o) { o.resolution = 3, o.highlight = 1; }},
+    {"res12HQ", [](_QVR7M_OPTION& o) { o.resolution = 4; }},
+    {"colourOnly", [](_QVR7M_OPTION& o) { o.inkMode = 0; }},
+    {"whiteOnly", [](_QVR7M_OPTION& o) { o.inkMode = 1; }},
+    {"blackOnly", [](_QVR7M_OPTION& o) { o.inkMode = 3; }},
+    {"finishing1", [](_QVR7M_OPTION& o) { o.finishing = 1; }},
+    {"finishing3", [](_QVR7M_OPTION& o) { o.finishing = 3; }},
+    {"finishing1209", [](_QVR7M_OPTION& o) { o.finishing = 2, o.resolution = 2, o.highlight = 3; }},
+    {"finishingColourOnly", [](_QVR7M_OPTION& o) { o.finishing = 1, o.inkMode = 0; }},
+    {"divide", [](_QVR7M_OPTION& o) { o.divide = 1, o.divideSpan = 10; }},
+    {"pause", [](_QVR7M_OPTION& o) { o.pause = 1, o.pauseSpan = 10; }},
+    {"doublePrint", [](_QVR7M_OPTION& o) { o.inkMode = 0, o.doublePrint = 2; }},
+    {"antiBlur", [](_QVR7M_OPTION& o) { o.whiteEnhance = 3, o.antiBlur = 3; }},
+    {"transparentColour",
+     [](_QVR7M_OPTION& o) { o.transparentOn = 1, o.transparentColor = 0x00FFFFFF, o.tolerance = 10; }},
+    {"previewFile", [](_QVR7M_OPTION&) {}, true},
+    {"rgba", [](_QVR7M_OPTION&) {}, false, Entry::kRgba},
+    {"cutSheet", [](_QVR7M_OPTION& o) { o.printMethod = 2; }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Pages, PageTest, ::testing::ValuesIn(kPages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The output must not depend on how the page was cut into bands (also at 900
+// dpi, where every second row makes a second line) nor on the worker threads.
+TEST_F(ImageProcessTest, BandCuttingAndThreadsDoNotChangeTheJob) {
+  struct Variant {
+    const char* name;
+    std::function<void(_QVR7M_OPTION&)> change;
+  };
+  const Variant variants[] = {
+      {"1209 finishing", [](_QVR7M_OPTION& o) { o.resolution = 2, o.highlight = 3, o.finishing = 1; }},
+      {"1212 anti-blur", [](_QVR7M_OPTION& o) { o.whiteEnhance = 3, o.antiBlur = 2; }},
+      {"cut sheet", [](_QVR7M_OPTION& o) { o.printMethod = 2; }},
+  };
+  const std::vector<uint8_t> rgb = photoRgb(kWidth, kHeight);
+  for (const Variant& v : variants) {
+    SCOPED_TRACE(v.name);
+    _QVR7M_OPTION o = smallGarment();
+    v.change(o);
+    const Job job = jobOf(o);
+    const RunResult whole = runPage(job, rgb, kWidth, kHeight, kHeight);
+    ASSERT_EQ(whole.openErr, 0);
+    ASSERT_TRUE(walkJob(whole.bytes).ok);
+    for (int bandRows : {1, 3, 8}) {
+      SCOPED_TRACE(bandRows);
+      EXPECT_TRUE(runPage(job, rgb, kWidth, kHeight, bandRows).bytes == whole.bytes);
+    }
+    const bool previous = setSequentialBandWorkers(true);
+    const RunResult sequential = runPage(job, rgb, kWidth, kHeight, 8);
+    setSequentialBandWorkers(previous);
+    EXPECT_TRUE(sequential.bytes == whole.bytes);
+  }
+}
+
+TEST_F(ImageProcessTest, BlankBandsAndNullPixelsGiveAValidJob) {
+  const Job job = jobOf(smallGarment());
+  const RunResult run = runPage(job, {}, kWidth, kHeight, 5);
+  ASSERT_EQ(run.openErr, 0);
+  for (int r : run.bandResults) EXPECT_EQ(r, 0);
+  EXPECT_EQ(run.closeResult, 0);
+  const JobWalk walk = walkJob(run.bytes);
+  ASSERT_TRUE(walk.ok) << walk.error;
+  // Nothing printed: at most the placeholder line 0 per layer.
+  for (const WalkedLayer& layer : walk.job.layers) EXPECT_LE(layer.lines.size(), 1u);
+}
+
+TEST_F(ImageProcessTest, BandErrorsAndInvalidHandles) {
+  EXPECT_EQ(GetInfoVersion(), 4);
+  _IMG_PROCESS_PARAM* bad = reinterpret_cast<_IMG_PROCESS_PARAM*>(~uintptr_t{0});
+  const uint32_t header[4] = {0, kWidth, 1, 0};
+  EXPECT_EQ(ZEImgProcess(nullptr, nullptr, header, 0, 0, 0), -21);
+  EXPECT_EQ(ZEImgProcess_RGBA(bad, nullptr, header, 0, 0, 0), -21);
+  EXPECT_EQ(ZEImgProcess_RGBA_SP(bad, nullptr, nullptr, header, 0, 0, 0), -21);
+  EXPECT_EQ(ZEEndPage(bad, 0), -23);
+  EXPECT_EQ(CloseZEImgProcessParam(nullptr), -20);
+
+  const Job job = jobOf(smallGarment());
+  MemoryOutput out;
+  int err = 1;
+  _IMG_PROCESS_PARAM* h = OpenZEImgProcessParam(kWidth, job.print, job.output, out.sink(), ZESendData, &err);
+  ASSERT_EQ(err, 0);
+  const std::vector<uint8_t> rgb = photoRgb(kWidth, 4);
+  const uint32_t empty[4] = {0, kWidth, 0, 0};
+  EXPECT_EQ(ZEImgProcess(h, rgb.data(), empty, 0, 0, 0), 0);
+  const uint32_t good[4] = {0, kWidth, 4, 0};
+  EXPECT_EQ(ZEImgProcess(h, rgb.data(), good, 0, 0, 0), 0);
+  const size_t before = out.bytes().size();
+  const uint32_t wide[4] = {0, kWidth + 1, 4, 0};
+  EXPECT_EQ(ZEImgProcess(h, rgb.data(), wide, 4, 0, 0), -22);
+  const uint32_t huge[4] = {0, kWidth, 0xFFFFFFF0u, 0};
+  EXPECT_EQ(ZEImgProcess(h, rgb.data(), huge, 4, 0, 0), -24);
+  // Failed: page end and close add nothing to the stream.
+  EXPECT_EQ(ZEEndPage(h, 0), 0);
+  EXPECT_EQ(CloseZEImgProcessParam(h), 0);
+  EXPECT_EQ(out.bytes().size(), before);
+}
+
+// Mixing the RGB and RGBA entries on one handle: every buffer grows on its
+// own (the sanitizer presets watch for stray writes).
+TEST_F(ImageProcessTest, MixedEntriesKeepTheirOwnBuffers) {
+  const Job job = jobOf(smallGarment());
+  MemoryOutput out;
+  int err = 1;
+  _IMG_PROCESS_PARAM* h = OpenZEImgProcessParam(kWidth, job.print, job.output, out.sink(), ZESendData, &err);
+  ASSERT_EQ(err, 0);
+  const std::vector<uint8_t> rgb = photoRgb(kWidth, 12);
+  const std::vector<uint8_t> rgba = toRgba(rgb, kWidth);
+  const std::vector<uint8_t> special(static_cast<size_t>(kWidth) * 12 * 2, 0x80);
+  const uint32_t six[4] = {0, kWidth, 6, 0}, twelve[4] = {0, kWidth, 12, 0}, two[4] = {0, kWidth, 2, 0};
+  EXPECT_EQ(ZEImgProcess(h, rgb.data(), six, 0, 0, 0), 0);
+  EXPECT_EQ(ZEImgProcess_RGBA(h, rgba.data(), six, 6, 0, 0), 0);
+  EXPECT_EQ(ZEImgProcess_RGBA_SP(h, rgba.data(), special.data(), twelve, 12, 0, 0), 0);
+  EXPECT_EQ(ZEImgProcess(h, rgb.data(), twelve, 24, 0, 0), 0);
+  EXPECT_EQ(ZEImgProcess_RGBA(h, nullptr, two, 36, 0, 0), 0);
+  EXPECT_EQ(ZEEndPage(h, 0), 0);
+  EXPECT_EQ(CloseZEImgProcessParam(h), 0);
+  const JobWalk walk = walkJob(out.bytes());
+  EXPECT_TRUE(walk.ok) << walk.error;
+}
+
+TEST_F(ImageProcessTest, FailedOpenWritesNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(Job&)> change;
+    int code;
+  };
+  const Case cases[] = {
+      {"no layer record", [](Job& j) { j.output.white.whiteness = 1u << 30; }, -25},
+      {"width", [](Job&) {}, -22},
+      {"missing trans file",
+       [](Job& j) {
+         j.output.transMode = 2;
+         std::strcpy(j.output.transPath, "/nonexistent/qvr/trans");
+       },
+       kTransOpenFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Job job = jobOf(smallGarment());
+    c.change(job);
+    MemoryOutput out;
+    int err = 0;
+    _IMG_PROCESS_PARAM* h = OpenZEImgProcessParam(std::string(c.name) == "width" ? 0 : kWidth, job.print, job.output,
+                                                  out.sink(), ZESendData, &err);
+    EXPECT_EQ(err, c.code);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(h), ~uintptr_t{0});
+    EXPECT_TRUE(out.bytes().empty());
+  }
+  {
+    SCOPED_TRACE("no driver folder");
+    DriverDirOverride none("/nonexistent/qvr/driver/");
+    const Job job = jobOf(smallGarment());
+    MemoryOutput out;
+    int err = 0;
+    OpenZEImgProcessParam(kWidth, job.print, job.output, out.sink(), ZESendData, &err);
+    EXPECT_EQ(err, -25);
+    EXPECT_TRUE(out.bytes().empty());
+  }
+}
+
+// Trans mode 1 writes the page's opacity map instead of job data; it reads
+// back row for row, and a trans mode 2 job prints through it.
+TEST_F(ImageProcessTest, TransFileRoundTrip) {
+  TempFolder folder;
+  const std::string path = folder.file("page.trans");
+  const std::vector<uint8_t> rgb = photoRgb(kWidth, kHeight);
+  for (int finishing : {0, 1}) {
+    SCOPED_TRACE(finishing);
+    _QVR7M_OPTION o = smallGarment();
+    o.transMode = 1;
+    o.finishing = static_cast<uint8_t>(finishing);
+    const Job job = jobOf(o);
+    MemoryOutput out;
+    int err = 1;
+    _IMG_PROCESS_PARAM* h = OpenZEImgProcessParam(kWidth, job.print, job.output, out.sink(), ZESendData, &err);
+    ASSERT_EQ(err, 0);
+    void* writer = OpenZEMakeTransFileParam(h, kWidth, 1, o.pageSize, &err);
+    ASSERT_EQ(err, 0);
+    for (int y = 0; y < kHeight; y += 5) {
+      const uint32_t header[4] = {0, kWidth, static_cast<uint32_t>(std::min(5, kHeight - y)), 0};
+      ASSERT_EQ(ZEMakeTransFile(writer, &rgb[static_cast<size_t>(y) * kWidth * 3], header, y), 0);
+      // A band through the handle itself prints nothing in this mode.
+      ASSERT_EQ(ZEImgProcess(h, &rgb[static_cast<size_t>(y) * kWidth * 3], header, y, 0, 0), 0);
+    }
+    EXPECT_EQ(CloseZEMakeTransFileParam(writer), 0);
+    EXPECT_EQ(ZEEndPage(h, 0), 0);
+    EXPECT_EQ(CloseZEImgProcessParam(h), 0);
+    folder.write("page.trans", out.bytes());
+  }
+
+  int err = 0;
+  void* applier = OpenZEApplyTransFileParam(path.c_str(), &err);
+  ASSERT_EQ(err, 0);
+  std::vector<uint8_t> mask(static_cast<size_t>(kWidth) * kHeight);
+  ASSERT_EQ(ZEGetTransFile(applier, kWidth, 0, kHeight, mask.data()), 0);
+  CloseZEApplyTransFileParam(applier);
+  for (int i = 0; i < kWidth * kHeight; ++i) {
+    const uint8_t* p = &rgb[3 * static_cast<size_t>(i)];
+    ASSERT_EQ(mask[i], ((3 * p[0] + 6 * p[1] + p[2]) * 6554) >> 16) << i;
+  }
+
+  _QVR7M_OPTION o = smallGarment();
+  o.transMode = 2;
+  o.resolution = 1;
+  setText(o.transPath, path);
+  // The option check compares the header's resolution byte with the job's.
+  const Job job = jobOf(o);
+  const RunResult run = runPage(job, rgb, kWidth, kHeight, 8);
+  ASSERT_EQ(run.openErr, 0);
+  for (int r : run.bandResults) EXPECT_EQ(r, 0);
+  const JobWalk walk = walkJob(run.bytes);
+  EXPECT_TRUE(walk.ok) << walk.error;
+}
+
+}  // namespace
+}  // namespace qvr::test
