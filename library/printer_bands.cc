@@ -191,7 +191,7 @@ int closePrinter(_PRINTER_PARAM* h) {
     result = closePipelineParts(h);
     if (h->mode == PrinterMode::kOwnFile) {
       const int finished = finishJobFile(h, result == 0 && !h->bandFailed);
-      if (result == 0) result = finished;
+      if (result == 0) result = h->bandFailed ? kCloseUnfinished : finished;
     }
   }
   delete h;

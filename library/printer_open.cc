@@ -15,6 +15,7 @@
 #include "library/spool_file.h"
 #include "pipeline/image_process.h"
 #include "pipeline/job_sink.h"
+#include "pipeline/trans_file.h"
 #include "platform/folders.h"
 #include "qvr7m_image_process.h"
 
@@ -135,6 +136,10 @@ int openJobFile(_PRINTER_PARAM* h, const _QVR7M_OPTION& option, bool fileOutputP
   if (!given.empty()) {
     setPath(h->outputPath, given);
     fd = ::open(h->outputPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // A job file written over keeps its mode: it must not go on saying
+    // "complete" (0777) while the new job is written.
+    struct stat st;
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && (st.st_mode & 0111) != 0) ::fchmod(fd, st.st_mode & 0666);
   } else if (fileOutputPrinter) {
     const std::string cache = platform::cacheFolder();
     if (!ensureSharedFolder(cache)) return kOpenCreate;

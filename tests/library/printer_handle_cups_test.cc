@@ -47,11 +47,6 @@ _QVR7M_OPTION smallJob() {
   return o;
 }
 
-std::vector<uint8_t> readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::vector<uint8_t> band(int lines, uint8_t value) {
   std::vector<uint8_t> rows(std::size_t(lines) * kWidth * 4, value);
   for (std::size_t i = 3; i < rows.size(); i += 4) rows[i] = 255;
@@ -96,7 +91,7 @@ TEST_F(PrinterHandleCupsTest, SpoolJobReachesTheFilterWhichTakesTheWholeFile) {
     std::ofstream script(standIn);
     script << "#!/bin/sh\n"
            << "printf '%s\\n' \"$5\" > " << out_ << "/options\n"
-           << "cat > " << out_ << "/document\n"
+           << "cat ${6:--} > " << out_ << "/document\n"
            << "id=$(printf '%s\\n' \"$5\" | tr ' ' '\\n' | sed -n 's/^ZeJobID=//p')\n"
            << "f=" << cache_ << "$id.tmp\n"
            << "i=0\n"
@@ -130,9 +125,9 @@ TEST_F(PrinterHandleCupsTest, SpoolJobReachesTheFilterWhichTakesTheWholeFile) {
 
   std::stringstream options;
   options << std::ifstream(out_ + "/options").rdbuf();
-  for (const std::string want :
-       {"ZeResolution=1212api", "ZeJobID=" + std::to_string(jobId), "ZeInk=WhiteColor", "PageSize=7x8",
-        "ZeWEnhance=1.500000", "com.apple.print.PrintSettings.PMTotalSidesImaged..n.=0"})
+  for (const std::string& want : std::vector<std::string>{"ZeResolution=1212api", "ZeJobID=" + std::to_string(jobId),
+                                                          "ZeInk=WhiteColor", "PageSize=7x8", "ZeWEnhance=1.500000",
+                                                          "com.apple.print.PrintSettings.PMTotalSidesImaged..n.=0"})
     EXPECT_NE(options.str().find(want), std::string::npos) << want << " in " << options.str();
 
   // The document: one 1x1 page.
