@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "library/job_files_fixture.h"
+#include "pipeline/image_process.h"
+#include "pipeline/job_sink.h"
 #include "pipeline/job_walker_fixture.h"
 #include "pipeline/preview_fit.h"
 #include "platform/byte_order.h"
@@ -151,6 +153,65 @@ TEST(ZepFile, EveryWrittenJobLoadsWithTheFieldsItWasWrittenWith) {
           ASSERT_EQ(job.result, 0);
           expectReaderMatchesWalk(job.bytes);
         }
+}
+
+// Whole pages of the image pipeline on the generated driver folder, one per
+// kind of layer plan: the reader agrees with the walker on every one.
+TEST(ZepFile, WholePagesOfThePipelineLoad) {
+  ::setenv("QVR7M_DRIVER_DIR", QVR7M_BINARY_DIR "/driver/", 1);
+  struct PageCase {
+    uint8_t inkMode, resolution, highlight, finishing, divide, pause;
+    int toFile;
+  };
+  const PageCase cases[] = {
+      {2, 1, 5, 0, 0, 0, 0}, {0, 3, 1, 0, 0, 0, 1}, {1, 4, 5, 0, 0, 0, 1},
+      {2, 2, 3, 3, 0, 0, 0}, {2, 1, 9, 0, 1, 1, 1}, {3, 1, 1, 0, 0, 0, 0},
+  };
+  constexpr int kWidth = 64;
+  constexpr int kHeight = 30;
+  std::vector<uint8_t> rgb(kWidth * kHeight * 3);
+  for (int i = 0; i < kWidth * kHeight; ++i) {
+    rgb[3 * i] = static_cast<uint8_t>(i * 7);
+    rgb[3 * i + 1] = static_cast<uint8_t>(255 - i % kWidth * 4);
+    rgb[3 * i + 2] = static_cast<uint8_t>(i / kWidth * 8);
+  }
+  for (const PageCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "ink " << int{c.inkMode} << " resolution " << int{c.resolution});
+    _QVR7M_OPTION o{};
+    o.copies = 1;
+    std::strcpy(o.jobName, "whole page");
+    o.pageSize = 4;
+    o.inkMode = c.inkMode;
+    o.resolution = c.resolution;
+    o.inkVolume = 10;
+    o.highlight = c.highlight;
+    o.mask = 3;
+    o.minWhite = 1;
+    o.choke = 2;
+    o.finishing = c.finishing;
+    o.divide = c.divide;
+    o.pause = c.pause;
+    ASSERT_EQ(QVR7m_CheckOption(1, o), 0);
+    QVR7m_ModifyOption(&o);
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&buffer, &size);
+    SENDDATA_PARAM* sink = OpenSendDataParam(out);
+    int err = 0;
+    _IMG_PROCESS_PARAM* handle = OpenZEImgProcessParam(kWidth, QVR7m_OptionToPrintInfo(o),
+                                                       QVR7m_OptionToOutputInfo(c.toFile, o), sink, ZESendData, &err);
+    ASSERT_EQ(err, 0);
+    const uint32_t header[4] = {0, kWidth, kHeight, 0};
+    EXPECT_EQ(ZEImgProcess(handle, rgb.data(), header, 0, 0, 0), 0);
+    EXPECT_EQ(ZEEndPage(handle, 0), 0);
+    EXPECT_EQ(CloseZEImgProcessParam(handle), 0);
+    CloseZESendDataParam(sink);
+    std::fclose(out);
+    const std::vector<uint8_t> job(buffer, buffer + size);
+    std::free(buffer);
+    expectReaderMatchesWalk(job);
+  }
+  ::unsetenv("QVR7M_DRIVER_DIR");
 }
 
 TEST(ZepFile, SettingsOfTheRecordsComeBack) {
