@@ -10,5 +10,6 @@
 #include "qvr7m_printers.h"
 #include "qvr7m_reader.h"
 #include "qvr7m_image_process.h"
+#include "qvr7m_printer.h"
 
 #endif

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qvr::platform {
@@ -39,6 +40,17 @@ class RawJob {
   virtual void cancel() = 0;
 };
 
+// A print job whose only document is given whole, with job options that
+// reach the queue's filters as they are.
+struct JobRequest {
+  std::string identifier;  // the scheduler's queue name
+  std::string title;       // valid UTF-8 (the scheduler refuses others)
+  int copies = 1;
+  std::vector<std::pair<std::string, std::string>> options;  // in this order
+  std::string format;                                        // MIME type of the document
+  std::vector<uint8_t> document;
+};
+
 class PrintSystem {
  public:
   virtual ~PrintSystem() = default;
@@ -53,6 +65,9 @@ class PrintSystem {
   // "application/octet-stream". Returns null when either step fails (a
   // created job is cancelled then); the caller owns the job.
   virtual std::unique_ptr<RawJob> startRawJob(const std::string& identifier, const std::string& title) = 0;
+  // Creates the job, sends its document and ends it. Returns the scheduler's
+  // job id (> 0), or 0 when a step fails (a created job is cancelled then).
+  virtual int submitJob(const JobRequest& request) = 0;
 };
 
 // Returns the print system in use: the CUPS one unless a test installed

@@ -156,6 +156,45 @@ class CupsPrintSystem final : public PrintSystem {
     }
     return std::make_unique<CupsRawJob>(std::move(http), identifier, jobId);
   }
+
+  int submitJob(const JobRequest& request) override {
+    HttpPtr http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr));
+    if (!http) return 0;
+    OptionList options;
+    options.add("copies", std::to_string(request.copies));
+    for (const auto& [name, value] : request.options) options.add(name, value);
+    const char* queue = request.identifier.c_str();
+    const char* title = request.title.c_str();
+    const int jobId = cupsCreateJob(http.get(), queue, title, options.count, options.options);
+    if (jobId <= 0) return 0;
+    bool sent = cupsStartDocument(http.get(), queue, jobId, title, request.format.c_str(), 1) == HTTP_STATUS_CONTINUE;
+    if (sent && !request.document.empty()) {
+      sent = cupsWriteRequestData(http.get(), reinterpret_cast<const char*>(request.document.data()),
+                                  request.document.size()) == HTTP_STATUS_CONTINUE;
+    }
+    if (sent) sent = cupsFinishDocument(http.get(), queue) <= IPP_STATUS_OK_EVENTS_COMPLETE;
+    if (!sent) {
+      // Drop our connection first: a half-sent document then cannot start.
+      http.reset();
+      cupsCancelJob2(CUPS_HTTP_DEFAULT, queue, jobId, 0);
+      return 0;
+    }
+    return jobId;
+  }
+
+ private:
+  // A cups_option_t array that frees itself.
+  struct OptionList {
+    int count = 0;
+    cups_option_t* options = nullptr;
+    OptionList() = default;
+    OptionList(const OptionList&) = delete;
+    OptionList& operator=(const OptionList&) = delete;
+    ~OptionList() { cupsFreeOptions(count, options); }
+    void add(const std::string& name, const std::string& value) {
+      count = cupsAddOption(name.c_str(), value.c_str(), count, &options);
+    }
+  };
 };
 
 std::atomic<PrintSystem*> installed{nullptr};

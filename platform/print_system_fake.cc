@@ -66,6 +66,19 @@ std::unique_ptr<RawJob> FakePrintSystem::startRawJob(const std::string& identifi
   return std::make_unique<FakeRawJob>(*this, jobs_.size() - 1);
 }
 
+int FakePrintSystem::submitJob(const JobRequest& request) {
+  std::lock_guard lock(mutex_);
+  const bool known = std::any_of(queueList.begin(), queueList.end(),
+                                 [&](const PrintQueue& queue) { return queue.identifier == request.identifier; });
+  if (failStart || !known) return 0;
+  Job job{request.identifier, request.title, request.document, Job::End::kFinished};
+  job.options = request.options;
+  job.copies = request.copies;
+  job.format = request.format;
+  jobs_.push_back(std::move(job));
+  return static_cast<int>(jobs_.size());
+}
+
 std::vector<FakePrintSystem::Job> FakePrintSystem::jobs() const {
   std::lock_guard lock(mutex_);
   return jobs_;

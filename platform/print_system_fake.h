@@ -16,6 +16,10 @@ class FakePrintSystem final : public PrintSystem {
     std::string title;
     std::vector<uint8_t> data;
     enum class End { kOpen, kFinished, kCancelled } end = End::kOpen;
+    // Jobs made with submitJob: their options, copies and document format.
+    std::vector<std::pair<std::string, std::string>> options;
+    int copies = 1;
+    std::string format = "application/octet-stream";
   };
 
   // What the queue list returns; stateReasons() answers from each queue's
@@ -31,6 +35,8 @@ class FakePrintSystem final : public PrintSystem {
   std::vector<PrintQueue> queues() override;
   std::optional<std::vector<std::string>> stateReasons(const std::string& identifier) override;
   std::unique_ptr<RawJob> startRawJob(const std::string& identifier, const std::string& title) override;
+  // Records a finished job (failStart or an unknown queue: 0, nothing kept).
+  int submitJob(const JobRequest& request) override;
 
   // Returns a copy of every job started so far, in order.
   std::vector<Job> jobs() const;

@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -39,16 +40,22 @@ bool matches(const std::string& pidDir, std::string_view name) {
 }  // namespace
 
 std::optional<bool> processRunning(std::string_view name) {
+  const std::optional<pid_t> pid = processId(name);
+  if (!pid) return std::nullopt;
+  return *pid >= 0;
+}
+
+std::optional<pid_t> processId(std::string_view name) {
   std::unique_ptr<DIR, DirCloser> proc(opendir("/proc"));
   if (!proc) return std::nullopt;
-  if (name.empty()) return false;
+  if (name.empty()) return -1;
   while (const dirent* entry = readdir(proc.get())) {
     if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0]))) continue;
     // A process that ends during the scan reads as empty and simply fails
     // to match.
-    if (matches(std::string("/proc/") + entry->d_name, name)) return true;
+    if (matches(std::string("/proc/") + entry->d_name, name)) return static_cast<pid_t>(std::atol(entry->d_name));
   }
-  return false;
+  return -1;
 }
 
 }  // namespace qvr::platform

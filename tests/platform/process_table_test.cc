@@ -23,12 +23,13 @@ TEST(ProcessTable, FindsShortAndLongProgramNamesWhileTheyRun) {
 }
 
 TEST(ProcessTable, DoesNotTakeAPrefixOrAnExtensionForTheName) {
-  test::FakeProcess longer("QVRTestViewer15X");
-  test::FakeProcess shorter("QVRTestViewer1");
+  // Names of their own: the test above runs its processes in parallel.
+  test::FakeProcess longer("QVRTestSample15X");
+  test::FakeProcess shorter("QVRTestSample1");
   ASSERT_TRUE(longer.running());
-  // comm of the longer one reads "QVRTestViewer15": argv[0] must decide.
-  EXPECT_EQ(processRunning("QVRTestViewer15"), false);
-  EXPECT_EQ(processRunning("QVRTestViewer"), false);
+  // comm of the longer one reads "QVRTestSample15": argv[0] must decide.
+  EXPECT_EQ(processRunning("QVRTestSample15"), false);
+  EXPECT_EQ(processRunning("QVRTestSample"), false);
   EXPECT_EQ(processRunning(""), false);
 }
 
