@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "filter/filter_fixture.h"
 #include "library/zep_file.h"
 #include "pipeline/job_walker_fixture.h"
+#include "qvr7m_printer.h"
 
 namespace qvr::test {
 namespace {
@@ -135,13 +137,17 @@ class FilterCupsTest : public CupsTest {
     return -1;
   }
 
-  std::string errorLog() const { return readText(daemon_->root() + "/log/error_log"); }
+  // The scheduler's log, its rotated part first (job polling fills it).
+  std::string errorLog() const {
+    return readText(daemon_->root() + "/log/error_log.O") + readText(daemon_->root() + "/log/error_log");
+  }
 
   // Checks the printer queue's last job data with the walker and the reader.
   ReadJob checkPrinterOutput() {
     const JobWalk walk = walkJobFile(output_);
     EXPECT_TRUE(walk.ok) << walk.error;
     EXPECT_FALSE(walk.job.layers.empty());
+    EXPECT_FALSE(walk.job.rasterLinesPerPlane.empty()) << "no raster lines";
     EXPECT_EQ(walk.job.jobName, "Sample job");
     return readJob(output_);
   }
@@ -184,6 +190,45 @@ TEST_F(FilterCupsTest, PrintsTheLargeGarmentPlaten) {
   const ReadJob job = checkPrinterOutput();
   ASSERT_EQ(job.code, 0) << job.message;
   EXPECT_EQ(job.platen, "16x18");
+}
+
+TEST_F(FilterCupsTest, SpoolJobOfAnOutsideApplicationPrintsWhole) {
+  // The application prints through the library: the bands go to the spool
+  // image file, the submitted job brings the filter, which reads them while
+  // they come.
+  ::setenv("QVR7M_CACHE_DIR", cache_.c_str(), 1);
+  ::setenv("QVR7M_DRIVER_DIR", driver_.c_str(), 1);
+  _QVR7M_OPTION option{};
+  option.copies = 1;
+  option.pageSize = 4;  // 7x8
+  option.inkMode = 2;   // WhiteColor
+  option.resolution = 1;
+  option.inkVolume = 10;
+  option.highlight = 5;
+  option.mask = 3;
+  option.minWhite = 1;
+  std::memcpy(option.jobName, "Sample job", 10);
+  _PRINTER_PARAM* handle = nullptr;
+  ASSERT_EQ(QVOpenPrinter(&handle, kPrinter, option), 0);
+  constexpr int kWidth = 4200;
+  for (int y = 0; y < 1800; y += 600) {
+    std::vector<uint8_t> rows(static_cast<std::size_t>(kWidth) * 600 * 4, 255);
+    for (std::size_t i = 0; i < rows.size(); i += 4) rows[i + y / 600] = 40;  // a red, green, blue band
+    ASSERT_EQ(QVProcessImage_RGBA(handle, {kWidth, 600}, rows.data(), y, false), 0);
+  }
+  ASSERT_EQ(QVClosePrinter(handle), 0);
+  ::unsetenv("QVR7M_CACHE_DIR");
+  ::unsetenv("QVR7M_DRIVER_DIR");
+  ASSERT_TRUE(daemon_->waitForJobs(120s));
+  const auto states = daemon_->jobStates(kPrinter);
+  ASSERT_EQ(states.size(), 1u);
+  EXPECT_EQ(states[0].second, IPP_JSTATE_COMPLETED) << errorLog();
+  const ReadJob job = checkPrinterOutput();
+  ASSERT_EQ(job.code, 0) << job.message;
+  EXPECT_EQ(job.platen, "7 x 8");
+  EXPECT_NE(errorLog().find("] Spool job:"), std::string::npos);
+  // The filter took the spool image file away once it was read whole.
+  for (const auto& entry : fs::directory_iterator(cache_)) EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
 }
 
 struct InkCase {
