@@ -70,21 +70,29 @@ static_assert(kSanTai[4][8][12][0] == 43688 && kSanTai[4][8][12][5] == 10922 && 
               kSanTai[4][8][12][8] == 10922);
 static_assert(kSanTai[16][16][16][8] == 43690);
 
-// Node offsets of the corners from the cell's base node, in entry order.
-constexpr uint16_t kCornerOffset[8] = {0, 17, 1, 18, 289, 306, 290, 307};
+// Node offsets of the corners from the cell's base node, by the axes a
+// corner steps along (R = 4, G = 2, B = 1).
+constexpr uint16_t kStepOffset[8] = {0, 1, 17, 18, 289, 290, 306, 307};
 
-// The hot-path form of an entry: the four corners a tetrahedron can touch and
-// a reciprocal that divides exactly. With m = ceil(2^48 / d) and d < 2^16,
-// (acc * m) >> 48 equals acc / d for every acc below 2^32 (the error term
-// m d - 2^48 stays below d), so the result is bit-identical to the division.
+// The hot-path form of an entry: a tetrahedron always touches the origin, one
+// corner along its largest axis, one further along its second axis and the far
+// corner (R,G,B); only the middle two vary. A corner of weight 0 still adds 0,
+// so reading all four gives the entry's sum exactly, without a branch, and each
+// step stays inside the grid (a cell index is at most 15).
+// The reciprocal divides exactly: with m = ceil(2^44 / d), d < 2^16 and every
+// sum below 2^28 (43690 x 4080), (acc * m) >> 44 equals acc / d, because the
+// error term acc (m d - 2^44) / 2^44 stays below 1.
 struct Tetra {
-  uint16_t offset[4];
+  uint16_t step1;   // corner along the largest axis
+  uint16_t step12;  // corner along the two largest axes
   uint16_t weight[4];
-  uint64_t reciprocal;
+  uint32_t reciprocal;
 };
+static_assert(sizeof(Tetra) == 16);
 
-constexpr uint64_t exactReciprocal(uint16_t d) {
-  return ((uint64_t{1} << 48) + d - 1) / d;
+constexpr int kReciprocalShift = 44;
+constexpr uint32_t exactReciprocal(uint16_t d) {
+  return static_cast<uint32_t>(((uint64_t{1} << kReciprocalShift) + d - 1) / d);
 }
 
 constexpr std::array<Tetra, kLutNodes> makeTetra() {
@@ -92,16 +100,28 @@ constexpr std::array<Tetra, kLutNodes> makeTetra() {
   for (int fb = 0; fb < 17; ++fb)
     for (int fg = 0; fg < 17; ++fg)
       for (int fr = 0; fr < 17; ++fr) {
-        const SanTaiEntry& e = kSanTai[fb][fg][fr];
-        Tetra t{};
-        int used = 0;
-        for (int c = 0; c < 8; ++c) {
-          if (e[c + 1] != 0 && used < 4) {
-            t.offset[used] = kCornerOffset[c];
-            t.weight[used] = e[c + 1];
-            ++used;
+        int s[3] = {fr, fg, fb};
+        int axis[3] = {4, 2, 1};
+        for (int a = 0; a < 3; ++a) {
+          for (int b = a + 1; b < 3; ++b) {
+            if (s[b] > s[a]) {
+              int t = s[a];
+              s[a] = s[b];
+              s[b] = t;
+              t = axis[a];
+              axis[a] = axis[b];
+              axis[b] = t;
+            }
           }
         }
+        const SanTaiEntry& e = kSanTai[fb][fg][fr];
+        Tetra t{};
+        t.step1 = kStepOffset[axis[0]];
+        t.step12 = kStepOffset[axis[0] | axis[1]];
+        t.weight[0] = e[cornerSlot(0)];
+        t.weight[1] = e[cornerSlot(axis[0])];
+        t.weight[2] = e[cornerSlot(axis[0] | axis[1])];
+        t.weight[3] = e[cornerSlot(7)];
         t.reciprocal = exactReciprocal(e[0]);
         out[(fb * 17 + fg) * 17 + fr] = t;
       }
@@ -109,6 +129,23 @@ constexpr std::array<Tetra, kLutNodes> makeTetra() {
 }
 
 constexpr std::array<Tetra, kLutNodes> kTetra = makeTetra();
+
+// The four weights must be the entry's only non-zero weights and sum to its
+// divisor, or the fixed corners would not reproduce the table.
+constexpr bool tetraMatchesTable() {
+  for (int fb = 0; fb < 17; ++fb)
+    for (int fg = 0; fg < 17; ++fg)
+      for (int fr = 0; fr < 17; ++fr) {
+        const Tetra& t = kTetra[(fb * 17 + fg) * 17 + fr];
+        const SanTaiEntry& e = kSanTai[fb][fg][fr];
+        unsigned sum = 0, all = 0;
+        for (uint16_t w : t.weight) sum += w;
+        for (int c = 1; c < 9; ++c) all += e[c];
+        if (sum != e[0] || all != e[0]) return false;
+      }
+  return true;
+}
+static_assert(tetraMatchesTable());
 
 // Largest value a node may hold; larger file values are cut so that every
 // later table lookup (calibration) stays inside its 4081 entries.
@@ -118,20 +155,28 @@ inline int fractionOf(int c) {
   return c == 255 ? 16 : (c & 15);
 }
 
-// Evaluates the grid at one colour; count values go to out.
-inline void lookup(const uint8_t* rgb, uint16_t* out, const uint16_t* nodes, int count) {
+// Evaluates the grid at one colour; Count values (or count when Count is 0)
+// go to out. A fixed Count lets the compiler keep out in registers.
+template <int Count>
+inline void lookupN(const uint8_t* rgb, uint16_t* out, const uint16_t* nodes, int count) {
+  const int n = Count > 0 ? Count : count;
   const int r = rgb[0], g = rgb[1], b = rgb[2];
   const Tetra& t = kTetra[(fractionOf(b) * 17 + fractionOf(g)) * 17 + fractionOf(r)];
   const size_t base = static_cast<size_t>(((r >> 4) * 17 + (g >> 4)) * 17 + (b >> 4));
-  const uint16_t* n0 = nodes + (base + t.offset[0]) * count;
-  const uint16_t* n1 = nodes + (base + t.offset[1]) * count;
-  const uint16_t* n2 = nodes + (base + t.offset[2]) * count;
-  const uint16_t* n3 = nodes + (base + t.offset[3]) * count;
-  for (int k = 0; k < count; ++k) {
-    const uint32_t acc = t.weight[0] * uint32_t{n0[k]} + t.weight[1] * uint32_t{n1[k]} + t.weight[2] * uint32_t{n2[k]} +
-                         t.weight[3] * uint32_t{n3[k]};
-    out[k] = static_cast<uint16_t>((acc * t.reciprocal) >> 48);
+  const uint16_t* n0 = nodes + base * n;
+  const uint16_t* n1 = nodes + (base + t.step1) * n;
+  const uint16_t* n2 = nodes + (base + t.step12) * n;
+  const uint16_t* n3 = nodes + (base + 307) * n;
+  const uint32_t w0 = t.weight[0], w1 = t.weight[1], w2 = t.weight[2], w3 = t.weight[3];
+  const uint64_t m = t.reciprocal;
+  for (int k = 0; k < n; ++k) {
+    const uint32_t acc = w0 * n0[k] + w1 * n1[k] + w2 * n2[k] + w3 * n3[k];
+    out[k] = static_cast<uint16_t>((acc * m) >> kReciprocalShift);
   }
+}
+
+inline void lookup(const uint8_t* rgb, uint16_t* out, const uint16_t* nodes, int count) {
+  lookupN<0>(rgb, out, nodes, count);
 }
 
 struct FileCloser {
@@ -141,27 +186,53 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 constexpr char kLutMagic[16] = "Zentar LUT File";
 
-// Converts a row through the grid; with keyWhite the white-only key colour
-// (254, 254, 254) gives no colour and full white instead of a lookup.
-int32_t convertRow(ZE_LUT_PARAM* h, const uint8_t* rgb, uint16_t** planes, int32_t width, int32_t x0, bool keyWhite) {
-  if (!liveHandle(h)) return -719;
-  const int count = h->inkCount;
-  const uint16_t* nodes = h->nodes.data();
+// Converts a row through the grid with Count inks (0: any count); with
+// keyWhite the white-only key colour (254, 254, 254) gives no colour and full
+// white instead of a lookup. A run of equal pixels costs one lookup.
+template <int Count>
+void convertRowN(const uint16_t* nodes, int count, const uint8_t* rgb, uint16_t** planes, int32_t width, int32_t x0,
+                 bool keyWhite) {
+  const int n = Count > 0 ? Count : count;
+  uint16_t* dst[kLutMaxInks];
+  for (int k = 0; k < n; ++k) dst[k] = planes[k] + x0;
   uint16_t out[kLutMaxInks] = {};
-  int last = -1;  // packed colour of the previous pixel
+  uint32_t last = ~0u;  // packed colour of the previous pixel; none at first
   for (int32_t x = 0; x < width; ++x) {
     const uint8_t* p = rgb + 3 * static_cast<size_t>(x);
-    const int colour = p[0] << 16 | p[1] << 8 | p[2];
+    const uint32_t colour = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
     if (colour != last) {
       last = colour;
       if (keyWhite && colour == 0xFEFEFE) {
-        for (int k = 0; k < count - 1; ++k) out[k] = 0;
-        out[count - 1] = 4080;
+        for (int k = 0; k < n - 1; ++k) out[k] = 0;
+        out[n - 1] = 4080;
       } else {
-        lookup(p, out, nodes, count);
+        lookupN<Count>(p, out, nodes, n);
       }
     }
-    for (int k = 0; k < count; ++k) planes[k][x0 + x] = out[k];
+    for (int k = 0; k < n; ++k) dst[k][x] = out[k];
+  }
+}
+
+int32_t convertRow(ZE_LUT_PARAM* h, const uint8_t* rgb, uint16_t** planes, int32_t width, int32_t x0, bool keyWhite) {
+  if (!liveHandle(h)) return -719;
+  const uint16_t* nodes = h->nodes.data();
+  const int count = h->inkCount;
+  switch (count) {
+    case 4:
+      convertRowN<4>(nodes, count, rgb, planes, width, x0, keyWhite);
+      break;
+    case 5:
+      convertRowN<5>(nodes, count, rgb, planes, width, x0, keyWhite);
+      break;
+    case 6:
+      convertRowN<6>(nodes, count, rgb, planes, width, x0, keyWhite);
+      break;
+    case 7:
+      convertRowN<7>(nodes, count, rgb, planes, width, x0, keyWhite);
+      break;
+    default:
+      convertRowN<0>(nodes, count, rgb, planes, width, x0, keyWhite);
+      break;
   }
   return 0;
 }
