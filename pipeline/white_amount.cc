@@ -61,10 +61,34 @@ bool readTable(ZE_W400_PARAM& h, const std::string& path) {
   return true;
 }
 
+// Cache word of each channel value. Colours are laid out in bricks of
+// 4 x 4 x 4 (64 neighbouring colours in 128 bytes), so the close colours of a
+// photo's neighbouring pixels share cache lines instead of lying 512 bytes
+// (a green step) or 128 KiB (a blue step) apart.
+struct BrickIndex {
+  uint32_t r[256], g[256], b[256];
+};
+
+constexpr BrickIndex makeBrickIndex() {
+  BrickIndex t{};
+  for (uint32_t v = 0; v < 256; ++v) {
+    t.r[v] = (v >> 2) << 6 | (v & 3);
+    t.g[v] = (v >> 2) << 12 | (v & 3) << 2;
+    t.b[v] = (v >> 2) << 18 | (v & 3) << 4;
+  }
+  return t;
+}
+
+constexpr BrickIndex kBrick = makeBrickIndex();
+
+inline uint32_t cacheIndex(int r, int g, int b) {
+  return kBrick.r[r] | kBrick.g[g] | kBrick.b[b];
+}
+
 // Returns the cached or freshly computed amount of a colour. Two threads may
 // compute one entry at once; both store the same value.
 inline int cachedAmount(ZE_W400_PARAM& h, int r, int g, int b) {
-  std::atomic_ref<uint16_t> entry(h.cache[static_cast<uint32_t>(b) << 16 | g << 8 | r]);
+  std::atomic_ref<uint16_t> entry(h.cache[cacheIndex(r, g, b)]);
   const uint16_t seen = entry.load(std::memory_order_relaxed);
   if (seen & kW400Valid) return seen & 0xFF;
   const int amount = whiteAmountOf(h, r, g, b);
@@ -183,16 +207,22 @@ int32_t ZEW400(ZE_W400_PARAM* handle, const uint8_t* rgb, uint16_t* plane) {
   if (!qvr::liveHandle(handle)) return -552;
   uint16_t* out = plane + handle->x0;
   const int32_t width = handle->width;
+  uint32_t last = ~0u;  // packed colour of the previous pixel; none at first
+  uint32_t amount = 0;
   for (int32_t x = 0; x < width; ++x) {
     // Photos scatter their colours over the 32 MiB cache: ask for the entry
     // of a pixel further on now, so its miss overlaps this pixel's work.
     if (x + qvr::kW400Prefetch < width) {
       const uint8_t* ahead = rgb + 3 * (x + qvr::kW400Prefetch);
-      __builtin_prefetch(&handle->cache[static_cast<uint32_t>(ahead[2]) << 16 | ahead[1] << 8 | ahead[0]]);
+      __builtin_prefetch(&handle->cache[qvr::cacheIndex(ahead[0], ahead[1], ahead[2])]);
     }
     const int r = rgb[3 * x], g = rgb[3 * x + 1], b = rgb[3 * x + 2];
-    if (r == 254 && g == 254 && b == 254) continue;  // the white-only key colour
-    const uint32_t amount = static_cast<uint32_t>(qvr::cachedAmount(*handle, r, g, b));
+    const uint32_t colour = static_cast<uint32_t>(r) << 16 | g << 8 | b;
+    if (colour != last) {
+      if (colour == 0xFEFEFE) continue;  // the white-only key colour
+      last = colour;
+      amount = static_cast<uint32_t>(qvr::cachedAmount(*handle, r, g, b));
+    }
     const uint32_t w = amount * out[x] / 100;
     out[x] = static_cast<uint16_t>(w > 65280 ? 65280 : w);
   }

@@ -39,7 +39,7 @@ struct ZE_W400_PARAM {
   struct FreeDeleter {
     void operator()(uint16_t* p) const { std::free(p); }
   };
-  std::unique_ptr<uint16_t[], FreeDeleter> cache;  // B << 16 | G << 8 | R
+  std::unique_ptr<uint16_t[], FreeDeleter> cache;  // 4 x 4 x 4 colour bricks
 };
 
 extern "C" {
