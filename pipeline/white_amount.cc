@@ -16,8 +16,8 @@ namespace {
 // Pixels between a cache entry's prefetch and its use.
 constexpr int32_t kW400Prefetch = 16;
 
-static_assert(std::atomic_ref<uint16_t>::required_alignment <= alignof(uint16_t) &&
-                  std::atomic_ref<uint16_t>::is_always_lock_free,
+static_assert(std::atomic_ref<uint8_t>::required_alignment <= alignof(uint8_t) &&
+                  std::atomic_ref<uint8_t>::is_always_lock_free,
               "cache words must be atomically accessible in place");
 
 struct FileCloser {
@@ -62,7 +62,7 @@ bool readTable(ZE_W400_PARAM& h, const std::string& path) {
 }
 
 // Cache word of each channel value. Colours are laid out in bricks of
-// 4 x 4 x 4 (64 neighbouring colours in 128 bytes), so the close colours of a
+// 4 x 4 x 4 (64 neighbouring colours in one 64-byte line), so the close colours of a
 // photo's neighbouring pixels share cache lines instead of lying 512 bytes
 // (a green step) or 128 KiB (a blue step) apart.
 struct BrickIndex {
@@ -88,11 +88,11 @@ inline uint32_t cacheIndex(int r, int g, int b) {
 // Returns the cached or freshly computed amount of a colour. Two threads may
 // compute one entry at once; both store the same value.
 inline int cachedAmount(ZE_W400_PARAM& h, int r, int g, int b) {
-  std::atomic_ref<uint16_t> entry(h.cache[cacheIndex(r, g, b)]);
-  const uint16_t seen = entry.load(std::memory_order_relaxed);
-  if (seen & kW400Valid) return seen & 0xFF;
+  std::atomic_ref<uint8_t> entry(h.cache[cacheIndex(r, g, b)]);
+  const uint8_t seen = entry.load(std::memory_order_relaxed);
+  if (seen != 0) return seen - 1;
   const int amount = whiteAmountOf(h, r, g, b);
-  entry.store(static_cast<uint16_t>(kW400Valid | amount), std::memory_order_relaxed);
+  if (amount != kW400Uncached) entry.store(static_cast<uint8_t>(amount + 1), std::memory_order_relaxed);
   return amount;
 }
 
@@ -166,7 +166,7 @@ ZE_W400_PARAM* OpenZEW400Param(int32_t width, int32_t x0, int32_t highlight, RES
     if (name.empty() || !readTable(*h, platform::driverFolder() + name)) {
       code = -553;
     } else {
-      h->cache.reset(static_cast<uint16_t*>(std::calloc(kW400CacheSize, sizeof(uint16_t))));
+      h->cache.reset(static_cast<uint8_t*>(std::calloc(kW400CacheSize, 1)));
       if (!h->cache) {
         code = -553;
       } else {
@@ -210,7 +210,7 @@ int32_t ZEW400(ZE_W400_PARAM* handle, const uint8_t* rgb, uint16_t* plane) {
   uint32_t last = ~0u;  // packed colour of the previous pixel; none at first
   uint32_t amount = 0;
   for (int32_t x = 0; x < width; ++x) {
-    // Photos scatter their colours over the 32 MiB cache: ask for the entry
+    // Photos scatter their colours over the 16 MiB cache: ask for the entry
     // of a pixel further on now, so its miss overlaps this pixel's work.
     if (x + qvr::kW400Prefetch < width) {
       const uint8_t* ahead = rgb + 3 * (x + qvr::kW400Prefetch);
