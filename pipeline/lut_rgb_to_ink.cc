@@ -1,5 +1,6 @@
 #include "pipeline/lut_rgb_to_ink.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -151,18 +152,35 @@ static_assert(tetraMatchesTable());
 // later table lookup (calibration) stays inside its 4081 entries.
 constexpr uint16_t kMaxInk = 4080;
 
-inline int fractionOf(int c) {
-  return c == 255 ? 16 : (c & 15);
+// Per channel value, its share of a pixel's two indices: the weight entry
+// (fractions fr + 17 fg + 289 fb, where 255 has fraction 16 so that it lands
+// on node 16) in the low half and the base node (cells 289 iR + 17 iG + iB)
+// in the high half. Both sums stay below 2^16, so one addition adds both.
+struct ChannelIndex {
+  uint32_t r[256], g[256], b[256];
+};
+
+constexpr ChannelIndex makeChannelIndex() {
+  ChannelIndex t{};
+  for (uint32_t v = 0; v < 256; ++v) {
+    const uint32_t fraction = v == 255 ? 16 : (v & 15), cell = v >> 4;
+    t.r[v] = (cell * 289) << 16 | fraction;
+    t.g[v] = (cell * 17) << 16 | fraction * 17;
+    t.b[v] = cell << 16 | fraction * 289;
+  }
+  return t;
 }
 
+constexpr ChannelIndex kChannelIndex = makeChannelIndex();
+
 // Evaluates the grid at one colour; Count values (or count when Count is 0)
-// go to out. A fixed Count lets the compiler keep out in registers.
+// go to out[k * stride]. A fixed Count unrolls the inks.
 template <int Count>
-inline void lookupN(const uint8_t* rgb, uint16_t* out, const uint16_t* nodes, int count) {
+inline void lookupN(const uint8_t* rgb, uint16_t* out, size_t stride, const uint16_t* nodes, int count) {
   const int n = Count > 0 ? Count : count;
-  const int r = rgb[0], g = rgb[1], b = rgb[2];
-  const Tetra& t = kTetra[(fractionOf(b) * 17 + fractionOf(g)) * 17 + fractionOf(r)];
-  const size_t base = static_cast<size_t>(((r >> 4) * 17 + (g >> 4)) * 17 + (b >> 4));
+  const uint32_t both = kChannelIndex.r[rgb[0]] + kChannelIndex.g[rgb[1]] + kChannelIndex.b[rgb[2]];
+  const Tetra& t = kTetra[both & 0xFFFF];
+  const size_t base = both >> 16;
   const uint16_t* n0 = nodes + base * n;
   const uint16_t* n1 = nodes + (base + t.step1) * n;
   const uint16_t* n2 = nodes + (base + t.step12) * n;
@@ -171,12 +189,12 @@ inline void lookupN(const uint8_t* rgb, uint16_t* out, const uint16_t* nodes, in
   const uint64_t m = t.reciprocal;
   for (int k = 0; k < n; ++k) {
     const uint32_t acc = w0 * n0[k] + w1 * n1[k] + w2 * n2[k] + w3 * n3[k];
-    out[k] = static_cast<uint16_t>((acc * m) >> kReciprocalShift);
+    out[k * stride] = static_cast<uint16_t>((acc * m) >> kReciprocalShift);
   }
 }
 
 inline void lookup(const uint8_t* rgb, uint16_t* out, const uint16_t* nodes, int count) {
-  lookupN<0>(rgb, out, nodes, count);
+  lookupN<0>(rgb, out, 1, nodes, count);
 }
 
 struct FileCloser {
@@ -186,30 +204,52 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 constexpr char kLutMagic[16] = "Zentar LUT File";
 
+// Fills a run of pixels equal to the previous one, from strip pixel i on,
+// with the previous pixel's values (which may lie at the end of the previous
+// strip). Returns the index after the run. Kept out of line: photos have few
+// runs, and the pixel loop keeps its registers.
+[[gnu::noinline]] int fillRun(uint16_t* stage, int stride, int n, const uint8_t* strip, int i, int length) {
+  const int j = i > 0 ? i - 1 : stride - 1;
+  const uint8_t* p = strip + 3 * i;
+  int end = i + 1;
+  while (end < length && std::memcmp(strip + 3 * end, p, 3) == 0) ++end;
+  for (int k = 0; k < n; ++k) std::fill(stage + k * stride + i, stage + k * stride + end, stage[k * stride + j]);
+  return end;
+}
+
 // Converts a row through the grid with Count inks (0: any count); with
 // keyWhite the white-only key colour (254, 254, 254) gives no colour and full
-// white instead of a lookup. A run of equal pixels costs one lookup.
+// white instead of a lookup. A run of equal pixels costs one lookup. The
+// planes of a line are separate blocks; each row is staged pixel by pixel in
+// a small ink-major block (one row of kStage per ink) and copied out in
+// strips, so the pixel loop needs one pointer instead of one per plane.
 template <int Count>
 void convertRowN(const uint16_t* nodes, int count, const uint8_t* rgb, uint16_t** planes, int32_t width, int32_t x0,
                  bool keyWhite) {
+  constexpr int kStage = 256;
   const int n = Count > 0 ? Count : count;
-  uint16_t* dst[kLutMaxInks];
-  for (int k = 0; k < n; ++k) dst[k] = planes[k] + x0;
-  uint16_t out[kLutMaxInks] = {};
+  uint16_t stage[kLutMaxInks * kStage];
   uint32_t last = ~0u;  // packed colour of the previous pixel; none at first
-  for (int32_t x = 0; x < width; ++x) {
-    const uint8_t* p = rgb + 3 * static_cast<size_t>(x);
-    const uint32_t colour = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
-    if (colour != last) {
+  for (int32_t start = 0; start < width; start += kStage) {
+    const int length = width - start < kStage ? width - start : kStage;
+    const uint8_t* strip = rgb + 3 * static_cast<size_t>(start);
+    for (int i = 0; i < length; ++i) {
+      const uint8_t* p = strip + 3 * i;
+      const uint32_t colour = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+      if (colour == last) {
+        i = fillRun(stage, kStage, n, strip, i, length) - 1;
+        continue;
+      }
       last = colour;
       if (keyWhite && colour == 0xFEFEFE) {
-        for (int k = 0; k < n - 1; ++k) out[k] = 0;
-        out[n - 1] = 4080;
+        for (int k = 0; k < n - 1; ++k) stage[k * kStage + i] = 0;
+        stage[(n - 1) * kStage + i] = 4080;
       } else {
-        lookupN<Count>(p, out, nodes, n);
+        lookupN<Count>(p, stage + i, kStage, nodes, n);
       }
     }
-    for (int k = 0; k < n; ++k) dst[k][x] = out[k];
+    for (int k = 0; k < n; ++k)
+      std::memcpy(planes[k] + x0 + start, stage + k * kStage, sizeof(uint16_t) * static_cast<size_t>(length));
   }
 }
 

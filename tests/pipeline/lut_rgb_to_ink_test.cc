@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "pipeline/colour_fixture.h"
@@ -134,6 +135,8 @@ TEST_F(LutFileTest, RowsOfEveryInkCountMatchThePlainLookup) {
         row.push_back(pick == 0 ? 254 : pick == 1 ? (v & 1 ? 255 : 0) : v);
       }
     }
+    // A long run across the row's inner strips of 256 pixels.
+    for (int x = 250; x < 600; ++x) std::copy_n(row.begin() + 3 * 249, 3, row.begin() + 3 * x);
     for (bool keyWhite : {false, true}) {
       Planes planes(inks, kX0 + kWidth);
       const int32_t r = keyWhite ? ZELutRGB8toCMYKW16(h, row.data(), planes.get(), kWidth, kX0)
