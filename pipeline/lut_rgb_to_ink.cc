@@ -1,5 +1,6 @@
 #include "pipeline/lut_rgb_to_ink.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -70,21 +71,29 @@ static_assert(kSanTai[4][8][12][0] == 43688 && kSanTai[4][8][12][5] == 10922 && 
               kSanTai[4][8][12][8] == 10922);
 static_assert(kSanTai[16][16][16][8] == 43690);
 
-// Node offsets of the corners from the cell's base node, in entry order.
-constexpr uint16_t kCornerOffset[8] = {0, 17, 1, 18, 289, 306, 290, 307};
+// Node offsets of the corners from the cell's base node, by the axes a
+// corner steps along (R = 4, G = 2, B = 1).
+constexpr uint16_t kStepOffset[8] = {0, 1, 17, 18, 289, 290, 306, 307};
 
-// The hot-path form of an entry: the four corners a tetrahedron can touch and
-// a reciprocal that divides exactly. With m = ceil(2^48 / d) and d < 2^16,
-// (acc * m) >> 48 equals acc / d for every acc below 2^32 (the error term
-// m d - 2^48 stays below d), so the result is bit-identical to the division.
+// The hot-path form of an entry: a tetrahedron always touches the origin, one
+// corner along its largest axis, one further along its second axis and the far
+// corner (R,G,B); only the middle two vary. A corner of weight 0 still adds 0,
+// so reading all four gives the entry's sum exactly, without a branch, and each
+// step stays inside the grid (a cell index is at most 15).
+// The reciprocal divides exactly: with m = ceil(2^44 / d), d < 2^16 and every
+// sum below 2^28 (43690 x 4080), (acc * m) >> 44 equals acc / d, because the
+// error term acc (m d - 2^44) / 2^44 stays below 1.
 struct Tetra {
-  uint16_t offset[4];
+  uint16_t step1;   // corner along the largest axis
+  uint16_t step12;  // corner along the two largest axes
   uint16_t weight[4];
-  uint64_t reciprocal;
+  uint32_t reciprocal;
 };
+static_assert(sizeof(Tetra) == 16);
 
-constexpr uint64_t exactReciprocal(uint16_t d) {
-  return ((uint64_t{1} << 48) + d - 1) / d;
+constexpr int kReciprocalShift = 44;
+constexpr uint32_t exactReciprocal(uint16_t d) {
+  return static_cast<uint32_t>(((uint64_t{1} << kReciprocalShift) + d - 1) / d);
 }
 
 constexpr std::array<Tetra, kLutNodes> makeTetra() {
@@ -92,16 +101,28 @@ constexpr std::array<Tetra, kLutNodes> makeTetra() {
   for (int fb = 0; fb < 17; ++fb)
     for (int fg = 0; fg < 17; ++fg)
       for (int fr = 0; fr < 17; ++fr) {
-        const SanTaiEntry& e = kSanTai[fb][fg][fr];
-        Tetra t{};
-        int used = 0;
-        for (int c = 0; c < 8; ++c) {
-          if (e[c + 1] != 0 && used < 4) {
-            t.offset[used] = kCornerOffset[c];
-            t.weight[used] = e[c + 1];
-            ++used;
+        int s[3] = {fr, fg, fb};
+        int axis[3] = {4, 2, 1};
+        for (int a = 0; a < 3; ++a) {
+          for (int b = a + 1; b < 3; ++b) {
+            if (s[b] > s[a]) {
+              int t = s[a];
+              s[a] = s[b];
+              s[b] = t;
+              t = axis[a];
+              axis[a] = axis[b];
+              axis[b] = t;
+            }
           }
         }
+        const SanTaiEntry& e = kSanTai[fb][fg][fr];
+        Tetra t{};
+        t.step1 = kStepOffset[axis[0]];
+        t.step12 = kStepOffset[axis[0] | axis[1]];
+        t.weight[0] = e[cornerSlot(0)];
+        t.weight[1] = e[cornerSlot(axis[0])];
+        t.weight[2] = e[cornerSlot(axis[0] | axis[1])];
+        t.weight[3] = e[cornerSlot(7)];
         t.reciprocal = exactReciprocal(e[0]);
         out[(fb * 17 + fg) * 17 + fr] = t;
       }
@@ -110,28 +131,70 @@ constexpr std::array<Tetra, kLutNodes> makeTetra() {
 
 constexpr std::array<Tetra, kLutNodes> kTetra = makeTetra();
 
+// The four weights must be the entry's only non-zero weights and sum to its
+// divisor, or the fixed corners would not reproduce the table.
+constexpr bool tetraMatchesTable() {
+  for (int fb = 0; fb < 17; ++fb)
+    for (int fg = 0; fg < 17; ++fg)
+      for (int fr = 0; fr < 17; ++fr) {
+        const Tetra& t = kTetra[(fb * 17 + fg) * 17 + fr];
+        const SanTaiEntry& e = kSanTai[fb][fg][fr];
+        unsigned sum = 0, all = 0;
+        for (uint16_t w : t.weight) sum += w;
+        for (int c = 1; c < 9; ++c) all += e[c];
+        if (sum != e[0] || all != e[0]) return false;
+      }
+  return true;
+}
+static_assert(tetraMatchesTable());
+
 // Largest value a node may hold; larger file values are cut so that every
 // later table lookup (calibration) stays inside its 4081 entries.
 constexpr uint16_t kMaxInk = 4080;
 
-inline int fractionOf(int c) {
-  return c == 255 ? 16 : (c & 15);
+// Per channel value, its share of a pixel's two indices: the weight entry
+// (fractions fr + 17 fg + 289 fb, where 255 has fraction 16 so that it lands
+// on node 16) in the low half and the base node (cells 289 iR + 17 iG + iB)
+// in the high half. Both sums stay below 2^16, so one addition adds both.
+struct ChannelIndex {
+  uint32_t r[256], g[256], b[256];
+};
+
+constexpr ChannelIndex makeChannelIndex() {
+  ChannelIndex t{};
+  for (uint32_t v = 0; v < 256; ++v) {
+    const uint32_t fraction = v == 255 ? 16 : (v & 15), cell = v >> 4;
+    t.r[v] = (cell * 289) << 16 | fraction;
+    t.g[v] = (cell * 17) << 16 | fraction * 17;
+    t.b[v] = cell << 16 | fraction * 289;
+  }
+  return t;
 }
 
-// Evaluates the grid at one colour; count values go to out.
-inline void lookup(const uint8_t* rgb, uint16_t* out, const uint16_t* nodes, int count) {
-  const int r = rgb[0], g = rgb[1], b = rgb[2];
-  const Tetra& t = kTetra[(fractionOf(b) * 17 + fractionOf(g)) * 17 + fractionOf(r)];
-  const size_t base = static_cast<size_t>(((r >> 4) * 17 + (g >> 4)) * 17 + (b >> 4));
-  const uint16_t* n0 = nodes + (base + t.offset[0]) * count;
-  const uint16_t* n1 = nodes + (base + t.offset[1]) * count;
-  const uint16_t* n2 = nodes + (base + t.offset[2]) * count;
-  const uint16_t* n3 = nodes + (base + t.offset[3]) * count;
-  for (int k = 0; k < count; ++k) {
-    const uint32_t acc = t.weight[0] * uint32_t{n0[k]} + t.weight[1] * uint32_t{n1[k]} + t.weight[2] * uint32_t{n2[k]} +
-                         t.weight[3] * uint32_t{n3[k]};
-    out[k] = static_cast<uint16_t>((acc * t.reciprocal) >> 48);
+constexpr ChannelIndex kChannelIndex = makeChannelIndex();
+
+// Evaluates the grid at one colour; Count values (or count when Count is 0)
+// go to out[k * stride]. A fixed Count unrolls the inks.
+template <int Count>
+inline void lookupN(const uint8_t* rgb, uint16_t* out, size_t stride, const uint16_t* nodes, int count) {
+  const int n = Count > 0 ? Count : count;
+  const uint32_t both = kChannelIndex.r[rgb[0]] + kChannelIndex.g[rgb[1]] + kChannelIndex.b[rgb[2]];
+  const Tetra& t = kTetra[both & 0xFFFF];
+  const size_t base = both >> 16;
+  const uint16_t* n0 = nodes + base * n;
+  const uint16_t* n1 = nodes + (base + t.step1) * n;
+  const uint16_t* n2 = nodes + (base + t.step12) * n;
+  const uint16_t* n3 = nodes + (base + 307) * n;
+  const uint32_t w0 = t.weight[0], w1 = t.weight[1], w2 = t.weight[2], w3 = t.weight[3];
+  const uint64_t m = t.reciprocal;
+  for (int k = 0; k < n; ++k) {
+    const uint32_t acc = w0 * n0[k] + w1 * n1[k] + w2 * n2[k] + w3 * n3[k];
+    out[k * stride] = static_cast<uint16_t>((acc * m) >> kReciprocalShift);
   }
+}
+
+inline void lookup(const uint8_t* rgb, uint16_t* out, const uint16_t* nodes, int count) {
+  lookupN<0>(rgb, out, 1, nodes, count);
 }
 
 struct FileCloser {
@@ -141,27 +204,75 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 constexpr char kLutMagic[16] = "Zentar LUT File";
 
-// Converts a row through the grid; with keyWhite the white-only key colour
-// (254, 254, 254) gives no colour and full white instead of a lookup.
-int32_t convertRow(ZE_LUT_PARAM* h, const uint8_t* rgb, uint16_t** planes, int32_t width, int32_t x0, bool keyWhite) {
-  if (!liveHandle(h)) return -719;
-  const int count = h->inkCount;
-  const uint16_t* nodes = h->nodes.data();
-  uint16_t out[kLutMaxInks] = {};
-  int last = -1;  // packed colour of the previous pixel
-  for (int32_t x = 0; x < width; ++x) {
-    const uint8_t* p = rgb + 3 * static_cast<size_t>(x);
-    const int colour = p[0] << 16 | p[1] << 8 | p[2];
-    if (colour != last) {
+// Fills a run of pixels equal to the previous one, from strip pixel i on,
+// with the previous pixel's values (which may lie at the end of the previous
+// strip). Returns the index after the run. Kept out of line: photos have few
+// runs, and the pixel loop keeps its registers.
+[[gnu::noinline]] int fillRun(uint16_t* stage, int stride, int n, const uint8_t* strip, int i, int length) {
+  const int j = i > 0 ? i - 1 : stride - 1;
+  const uint8_t* p = strip + 3 * i;
+  int end = i + 1;
+  while (end < length && std::memcmp(strip + 3 * end, p, 3) == 0) ++end;
+  for (int k = 0; k < n; ++k) std::fill(stage + k * stride + i, stage + k * stride + end, stage[k * stride + j]);
+  return end;
+}
+
+// Converts a row through the grid with Count inks (0: any count); with
+// keyWhite the white-only key colour (254, 254, 254) gives no colour and full
+// white instead of a lookup. A run of equal pixels costs one lookup. The
+// planes of a line are separate blocks; each row is staged pixel by pixel in
+// a small ink-major block (one row of kStage per ink) and copied out in
+// strips, so the pixel loop needs one pointer instead of one per plane.
+template <int Count>
+void convertRowN(const uint16_t* nodes, int count, const uint8_t* rgb, uint16_t** planes, int32_t width, int32_t x0,
+                 bool keyWhite) {
+  constexpr int kStage = 256;
+  const int n = Count > 0 ? Count : count;
+  uint16_t stage[kLutMaxInks * kStage];
+  uint32_t last = ~0u;  // packed colour of the previous pixel; none at first
+  for (int32_t start = 0; start < width; start += kStage) {
+    const int length = width - start < kStage ? width - start : kStage;
+    const uint8_t* strip = rgb + 3 * static_cast<size_t>(start);
+    for (int i = 0; i < length; ++i) {
+      const uint8_t* p = strip + 3 * i;
+      const uint32_t colour = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+      if (colour == last) {
+        i = fillRun(stage, kStage, n, strip, i, length) - 1;
+        continue;
+      }
       last = colour;
       if (keyWhite && colour == 0xFEFEFE) {
-        for (int k = 0; k < count - 1; ++k) out[k] = 0;
-        out[count - 1] = 4080;
+        for (int k = 0; k < n - 1; ++k) stage[k * kStage + i] = 0;
+        stage[(n - 1) * kStage + i] = 4080;
       } else {
-        lookup(p, out, nodes, count);
+        lookupN<Count>(p, stage + i, kStage, nodes, n);
       }
     }
-    for (int k = 0; k < count; ++k) planes[k][x0 + x] = out[k];
+    for (int k = 0; k < n; ++k)
+      std::memcpy(planes[k] + x0 + start, stage + k * kStage, sizeof(uint16_t) * static_cast<size_t>(length));
+  }
+}
+
+int32_t convertRow(ZE_LUT_PARAM* h, const uint8_t* rgb, uint16_t** planes, int32_t width, int32_t x0, bool keyWhite) {
+  if (!liveHandle(h)) return -719;
+  const uint16_t* nodes = h->nodes.data();
+  const int count = h->inkCount;
+  switch (count) {
+    case 4:
+      convertRowN<4>(nodes, count, rgb, planes, width, x0, keyWhite);
+      break;
+    case 5:
+      convertRowN<5>(nodes, count, rgb, planes, width, x0, keyWhite);
+      break;
+    case 6:
+      convertRowN<6>(nodes, count, rgb, planes, width, x0, keyWhite);
+      break;
+    case 7:
+      convertRowN<7>(nodes, count, rgb, planes, width, x0, keyWhite);
+      break;
+    default:
+      convertRowN<0>(nodes, count, rgb, planes, width, x0, keyWhite);
+      break;
   }
   return 0;
 }

@@ -16,8 +16,8 @@ namespace {
 // Pixels between a cache entry's prefetch and its use.
 constexpr int32_t kW400Prefetch = 16;
 
-static_assert(std::atomic_ref<uint16_t>::required_alignment <= alignof(uint16_t) &&
-                  std::atomic_ref<uint16_t>::is_always_lock_free,
+static_assert(std::atomic_ref<uint8_t>::required_alignment <= alignof(uint8_t) &&
+                  std::atomic_ref<uint8_t>::is_always_lock_free,
               "cache words must be atomically accessible in place");
 
 struct FileCloser {
@@ -61,14 +61,38 @@ bool readTable(ZE_W400_PARAM& h, const std::string& path) {
   return true;
 }
 
+// Cache word of each channel value. Colours are laid out in bricks of
+// 4 x 4 x 4 (64 neighbouring colours in one 64-byte line), so the close colours of a
+// photo's neighbouring pixels share cache lines instead of lying 512 bytes
+// (a green step) or 128 KiB (a blue step) apart.
+struct BrickIndex {
+  uint32_t r[256], g[256], b[256];
+};
+
+constexpr BrickIndex makeBrickIndex() {
+  BrickIndex t{};
+  for (uint32_t v = 0; v < 256; ++v) {
+    t.r[v] = (v >> 2) << 6 | (v & 3);
+    t.g[v] = (v >> 2) << 12 | (v & 3) << 2;
+    t.b[v] = (v >> 2) << 18 | (v & 3) << 4;
+  }
+  return t;
+}
+
+constexpr BrickIndex kBrick = makeBrickIndex();
+
+constexpr uint32_t cacheIndex(int r, int g, int b) {
+  return kBrick.r[r] | kBrick.g[g] | kBrick.b[b];
+}
+
 // Returns the cached or freshly computed amount of a colour. Two threads may
 // compute one entry at once; both store the same value.
-inline int cachedAmount(ZE_W400_PARAM& h, int r, int g, int b) {
-  std::atomic_ref<uint16_t> entry(h.cache[static_cast<uint32_t>(b) << 16 | g << 8 | r]);
-  const uint16_t seen = entry.load(std::memory_order_relaxed);
-  if (seen & kW400Valid) return seen & 0xFF;
-  const int amount = whiteAmountOf(h, r, g, b);
-  entry.store(static_cast<uint16_t>(kW400Valid | amount), std::memory_order_relaxed);
+inline int cachedAmount(ZE_W400_PARAM& h, uint32_t index, const uint8_t* rgb) {
+  std::atomic_ref<uint8_t> entry(h.cache[index]);
+  const uint8_t seen = entry.load(std::memory_order_relaxed);
+  if (seen != 0) return seen - 1;
+  const int amount = whiteAmountOf(h, rgb[0], rgb[1], rgb[2]);
+  if (amount != kW400Uncached) entry.store(static_cast<uint8_t>(amount + 1), std::memory_order_relaxed);
   return amount;
 }
 
@@ -142,7 +166,7 @@ ZE_W400_PARAM* OpenZEW400Param(int32_t width, int32_t x0, int32_t highlight, RES
     if (name.empty() || !readTable(*h, platform::driverFolder() + name)) {
       code = -553;
     } else {
-      h->cache.reset(static_cast<uint16_t*>(std::calloc(kW400CacheSize, sizeof(uint16_t))));
+      h->cache.reset(static_cast<uint8_t*>(std::calloc(kW400CacheSize, 1)));
       if (!h->cache) {
         code = -553;
       } else {
@@ -183,16 +207,33 @@ int32_t ZEW400(ZE_W400_PARAM* handle, const uint8_t* rgb, uint16_t* plane) {
   if (!qvr::liveHandle(handle)) return -552;
   uint16_t* out = plane + handle->x0;
   const int32_t width = handle->width;
+  uint8_t* cache = handle->cache.get();
+  // Cache indices of the pixels ahead, computed when their entry is
+  // prefetched: photos scatter their colours over the 16 MiB cache, so each
+  // miss should overlap the work of the pixels before it. An index stands for
+  // its colour exactly, so runs and the key colour are recognised by it too.
+  constexpr int32_t kAhead = qvr::kW400Prefetch;
+  uint32_t ahead[kAhead];
+  for (int32_t x = 0; x < kAhead && x < width; ++x) {
+    ahead[x] = qvr::cacheIndex(rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2]);
+    __builtin_prefetch(cache + ahead[x]);
+  }
+  constexpr uint32_t kKeyIndex = qvr::cacheIndex(254, 254, 254);  // the white-only key colour
+  uint32_t last = ~0u;                                            // index of the previous pixel; none at first
+  uint32_t amount = 0;
   for (int32_t x = 0; x < width; ++x) {
-    // Photos scatter their colours over the 32 MiB cache: ask for the entry
-    // of a pixel further on now, so its miss overlaps this pixel's work.
-    if (x + qvr::kW400Prefetch < width) {
-      const uint8_t* ahead = rgb + 3 * (x + qvr::kW400Prefetch);
-      __builtin_prefetch(&handle->cache[static_cast<uint32_t>(ahead[2]) << 16 | ahead[1] << 8 | ahead[0]]);
+    const uint32_t index = ahead[x % kAhead];
+    if (x + kAhead < width) {
+      const uint8_t* p = rgb + 3 * (x + kAhead);
+      const uint32_t next = qvr::cacheIndex(p[0], p[1], p[2]);
+      ahead[x % kAhead] = next;
+      __builtin_prefetch(cache + next);
     }
-    const int r = rgb[3 * x], g = rgb[3 * x + 1], b = rgb[3 * x + 2];
-    if (r == 254 && g == 254 && b == 254) continue;  // the white-only key colour
-    const uint32_t amount = static_cast<uint32_t>(qvr::cachedAmount(*handle, r, g, b));
+    if (index != last) {
+      if (index == kKeyIndex) continue;
+      last = index;
+      amount = static_cast<uint32_t>(qvr::cachedAmount(*handle, index, rgb + 3 * x));
+    }
     const uint32_t w = amount * out[x] / 100;
     out[x] = static_cast<uint16_t>(w > 65280 ? 65280 : w);
   }

@@ -13,12 +13,12 @@ namespace qvr {
 inline constexpr int kW400Rows = 64;
 inline constexpr int kW400Sectors = 13;  // twelve hue sectors and a copy of the first
 inline constexpr uint32_t kW400CacheSize = 1u << 24;
-// A cache entry packs the valid flag (bit 8) with the amount (bits 0-7) in one
-// 16-bit word accessed only atomically (std::atomic_ref), so a thread that
-// sees the flag sees the amount with it. The words come zeroed from calloc:
-// pages of colours a job never meets are never touched.
-inline constexpr uint16_t kW400Valid = 0x100;
-
+// A cache entry is one byte accessed only atomically (std::atomic_ref): 0
+// while the colour's amount is unknown, else the amount + 1, so the valid mark
+// and the amount travel together. Amount 255 has no code and is computed each
+// time (a table of percentages rarely reaches it). The bytes come zeroed from
+// calloc: pages of colours a job never meets are never touched.
+inline constexpr int kW400Uncached = 255;
 // Returns the table file name (without folder) for a highlight level, the
 // horizontal resolution code and the eco flag; empty for level 0 or out of range.
 std::string whiteAmountFileName(int highlight, uint32_t horizontal, bool eco);
@@ -37,9 +37,9 @@ struct ZE_W400_PARAM {
   uint8_t hue[qvr::kW400Sectors][qvr::kW400Rows] = {};
   int8_t eco = 0;
   struct FreeDeleter {
-    void operator()(uint16_t* p) const { std::free(p); }
+    void operator()(uint8_t* p) const { std::free(p); }
   };
-  std::unique_ptr<uint16_t[], FreeDeleter> cache;  // B << 16 | G << 8 | R
+  std::unique_ptr<uint8_t[], FreeDeleter> cache;  // 4 x 4 x 4 colour bricks
 };
 
 extern "C" {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "pipeline/colour_fixture.h"
@@ -110,6 +111,50 @@ TEST_F(LutFileTest, InterpolationMatchesThePlainDivision) {
   RGB8ToCMYK16_Sankaku(onNode, out, h->nodes.data(), 5);
   EXPECT_EQ(out[2], scrambled((1 * 17 + 2) * 17 + 3, 2));
   CloseZELutParam(h);
+}
+
+// Rows of every ink count against the plain lookup: random colours, runs of
+// equal pixels (which reuse the previous result), grid edges and the white
+// key colour, written from a column x0 > 0.
+TEST_F(LutFileTest, RowsOfEveryInkCountMatchThePlainLookup) {
+  std::mt19937 rng(11);
+  for (auto [type, special, white, inks] :
+       {std::tuple{2u, 0, 0, 4}, std::tuple{3u, 0, 1, 5}, std::tuple{4u, 1, 0, 6}, std::tuple{5u, 1, 1, 7}}) {
+    ZE_LUT_PARAM* h = open(type, special, white, inks);
+    ASSERT_TRUE(qvr::liveHandle(h));
+    constexpr int kWidth = 3000, kX0 = 3;
+    std::vector<uint8_t> row;
+    for (int x = 0; x < kWidth; ++x) {
+      if (x > 0 && rng() % 4 == 0) {
+        row.insert(row.end(), row.end() - 3, row.end());  // a run
+        continue;
+      }
+      const uint32_t pick = rng() % 8;
+      for (int c = 0; c < 3; ++c) {
+        const uint8_t v = static_cast<uint8_t>(rng());
+        row.push_back(pick == 0 ? 254 : pick == 1 ? (v & 1 ? 255 : 0) : v);
+      }
+    }
+    // A long run across the row's inner strips of 256 pixels.
+    for (int x = 250; x < 600; ++x) std::copy_n(row.begin() + 3 * 249, 3, row.begin() + 3 * x);
+    for (bool keyWhite : {false, true}) {
+      Planes planes(inks, kX0 + kWidth);
+      const int32_t r = keyWhite ? ZELutRGB8toCMYKW16(h, row.data(), planes.get(), kWidth, kX0)
+                                 : ZELutRGB8toCMYK16(h, row.data(), planes.get(), kWidth, kX0);
+      ASSERT_EQ(r, 0);
+      for (int x = 0; x < kWidth; ++x) {
+        const uint8_t* p = row.data() + 3 * x;
+        std::vector<uint16_t> want = referenceLookup(p, h->nodes, inks);
+        if (keyWhite && p[0] == 254 && p[1] == 254 && p[2] == 254) {
+          std::fill(want.begin(), want.end(), 0);
+          want[inks - 1] = 4080;
+        }
+        for (int k = 0; k < inks; ++k)
+          ASSERT_EQ(planes.data[k][kX0 + x], want[k]) << inks << " inks, pixel " << x << ", ink " << k;
+      }
+    }
+    CloseZELutParam(h);
+  }
 }
 
 TEST_F(LutFileTest, WhiteKeyColourGivesWhiteOnly) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <thread>
+#include <vector>
 
 #include "pipeline/colour_fixture.h"
 #include "pipeline/colour_handles.h"
@@ -158,6 +161,52 @@ TEST_F(WhiteAmountTest, FourThreadsShareTheCache) {
       const uint8_t* p = rows[t].data() + 3 * x;
       ASSERT_EQ(planes[t][x], std::min(65280, qvr::whiteAmountOf(*h, p[0], p[1], p[2]) * 20000 / 100));
     }
+  CloseZEW400Param(h);
+}
+
+// Cached rows against the uncached amount: random colours with runs, the key
+// colour and a table reaching amount 255, over a first pass that fills the
+// cache and a second that reads it back.
+TEST_F(WhiteAmountTest, CachedRowsMatchTheUncachedAmount) {
+  folder.writeText("QVR7m.zew6",
+                   "Lightness,Grey,H0,H1,H2,H3,H4,H5,H6,H7,H8,H9,H10,H11\n"
+                   "0,0,255,0,30,255,90,120,150,255,210,240,255,7\n"
+                   "100,255,255,60,255,1,200,10,255,0,255,128,64,255\n"
+                   "255,100,255,255,0,100,255,50,255,20,255,255,255,0\n");
+  constexpr int kWidth = 20000;
+  int32_t err = 1;
+  ZE_W400_PARAM* h = OpenZEW400Param(kWidth, 5, 6, RESOLUTION{0, 0}, 0, &err);
+  ASSERT_EQ(err, 0);
+  std::mt19937 rng(3);
+  std::vector<uint8_t> row;
+  for (int x = 0; x < kWidth; ++x) {
+    if (x > 0 && rng() % 4 == 0) {
+      row.insert(row.end(), row.end() - 3, row.end());
+    } else if (rng() % 16 == 0) {
+      row.insert(row.end(), {254, 254, 254});
+    } else {
+      const uint32_t c = rng();
+      row.insert(row.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)});
+    }
+  }
+  bool reached255 = false;
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<uint16_t> plane(5 + kWidth);
+    for (int x = 0; x < kWidth; ++x) plane[5 + x] = static_cast<uint16_t>(rng() % 65281);
+    const std::vector<uint16_t> before = plane;
+    ASSERT_EQ(ZEW400(h, row.data(), plane.data()), 0);
+    for (int x = 0; x < kWidth; ++x) {
+      const uint8_t* p = row.data() + 3 * x;
+      uint32_t want = before[5 + x];
+      if (!(p[0] == 254 && p[1] == 254 && p[2] == 254)) {
+        const int amount = qvr::whiteAmountOf(*h, p[0], p[1], p[2]);
+        reached255 |= amount == 255;
+        want = std::min<uint32_t>(amount * want / 100, 65280);
+      }
+      ASSERT_EQ(plane[5 + x], want) << "pass " << pass << ", pixel " << x;
+    }
+  }
+  EXPECT_TRUE(reached255);
   CloseZEW400Param(h);
 }
 
