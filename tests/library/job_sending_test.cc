@@ -101,7 +101,8 @@ class SendTest : public ::testing::Test {
     ::setenv("QVR7M_RESOURCE_DIR", (dir_ + "/resources").c_str(), 1);
     fake->queueList = {queue("QVR-7m USB", "Vantor QVR-7m", "usb://Vantor/QVR-7m", "usb7m"),
                        queue("QVR-2 file", "Vantor QVR-2", "file:///dev/null", "QVR2_FileOutput"),
-                       queue("Ink server file", "Vantor QVR-7 Ink Server", "file:///dev/null", "IS_FileOutput")};
+                       queue("Ink server file", "Vantor QVR-7 Ink Server", "file:///dev/null", "IS_FileOutput"),
+                       queue("QVR150 file", "Vantor QVR150", "file:///dev/null", "QVR150_FileOutput")};
   }
   void TearDown() override {
     ::unsetenv("QVR7M_CACHE_DIR");
@@ -295,9 +296,12 @@ TEST_F(SendTest, FileOutputNeedsTheViewerAndLeavesA0777File) {
 }
 
 TEST_F(SendTest, FailedFileOutputLeavesNothingBehind) {
-  test::FakeProcess viewer("QVR2FileViewer");
+  // Its own model and viewer: the test above needs the QVR-2 viewer absent
+  // while tests run in parallel.
+  cache_ = dir_ + "/caches/com.vantor.qvr150/";
+  test::FakeProcess viewer("QVR150FileViewer");
   ASSERT_TRUE(viewer.running());
-  EXPECT_EQ(QVR_SendFileWithName("QVR-2 file", (dir_ + "/missing").c_str(), "t"), -1);
+  EXPECT_EQ(QVR_SendFileWithName("QVR150 file", (dir_ + "/missing").c_str(), "t"), -1);
   EXPECT_TRUE(cacheFiles().empty());
 
   // A write that falls short: the file size limit stops the job file.
@@ -308,7 +312,7 @@ TEST_F(SendTest, FailedFileOutputLeavesNothingBehind) {
   small.rlim_cur = 4096;
   auto* previous = ::signal(SIGXFSZ, SIG_IGN);
   ::setrlimit(RLIMIT_FSIZE, &small);
-  const int result = QVR_SendFileWithName("QVR-2 file", path.c_str(), "t");
+  const int result = QVR_SendFileWithName("QVR150 file", path.c_str(), "t");
   ::setrlimit(RLIMIT_FSIZE, &saved);
   ::signal(SIGXFSZ, previous);
   EXPECT_EQ(result, -7);
