@@ -1,5 +1,7 @@
 #include "library/send_prn.h"
 
+#include "library/spool_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,12 +23,6 @@
 
 namespace qvr {
 namespace {
-
-// Paths longer than this (with the NUL) do not fit the sink's target field.
-constexpr std::size_t kTargetSize = 260;
-// Job files of one second get the next free number; past this many the
-// folder is taken to be unusable.
-constexpr int kNameAttempts = 1000;
 
 struct FileTarget {
   uint32_t modelBit;
@@ -67,26 +63,6 @@ std::string cacheFolderOf(const FileTarget& target) {
   return folder.substr(0, slash + 1) + target.folder + "/";
 }
 
-// Creates the folder with mode 0777 when it is missing (the viewer and every
-// user's sender share it), and missing folders above it with 0755 (a fresh
-// machine has no caches folder at the configured place); a folder that
-// exists is used as it is.
-bool ensureFolder(const std::string& folder) {
-  for (std::size_t slash = folder.find('/', 1); slash != std::string::npos && slash + 1 < folder.size();
-       slash = folder.find('/', slash + 1)) {
-    const std::string parent = folder.substr(0, slash);
-    if (::mkdir(parent.c_str(), 0755) != 0 && errno != EEXIST) return false;
-  }
-  if (::mkdir(folder.c_str(), 0777) != 0) return errno == EEXIST;
-  // The mode is set on the folder we just made, through a descriptor, so
-  // that umask does not narrow it and nothing can be swapped in between.
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ::fchmod(fd, 0777) == 0;
-  ::close(fd);
-  return ok;
-}
-
 bool writeAll(int fd, const uint8_t* data, std::size_t size) {
   while (size > 0) {
     const ssize_t put = ::write(fd, data, size);
@@ -119,26 +95,16 @@ struct CSendPrn::Impl {
     if (!row) return kSendNoTarget;
     if (platform::processRunning(row->viewer) != true) return kSendNoTarget;
     const std::string folder = cacheFolderOf(*row);
-    if (!ensureFolder(folder)) return kSendCannotCreate;
-    // The folder is world-writable: create exclusively and never follow a
-    // link planted under the name; two jobs in one second take the next
-    // number.
-    long long stamp = static_cast<long long>(std::time(nullptr));
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt, ++stamp) {
-      char name[64];
-      std::snprintf(name, sizeof name, "%lld.%s", stamp, row->extension);
-      const std::string path = folder + name;
-      if (path.size() + 1 > kTargetSize) return kSendCannotCreate;
-      // Owner-only until complete: the viewer takes a file once it is 0777.
-      const int made = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-      if (made >= 0) {
-        fd = made;
-        target = path;
-        return kSendOk;
-      }
-      if (errno != EEXIST) return kSendCannotCreate;
-    }
-    return kSendCannotCreate;
+    if (!ensureSharedFolder(folder)) return kSendCannotCreate;
+    // Named by the time; two jobs in one second take the next number.
+    // Owner-only until complete: the viewer takes a file once it is 0777.
+    const std::string extension = std::string(".") + row->extension;
+    NumberedFile made =
+        createNumberedFile(folder, static_cast<uint32_t>(std::time(nullptr)), extension.c_str(), 0600);
+    if (made.fd < 0) return kSendCannotCreate;
+    fd = made.fd;
+    target = made.path;
+    return kSendOk;
   }
 
   int WriteFileOutput(const uint8_t* bytes, uint32_t count) {
