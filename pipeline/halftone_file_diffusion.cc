@@ -245,6 +245,24 @@ struct PlaneRow {
   uint8_t forced[256];
 };
 
+// Sets taken = error and level = code when v >= threshold. The outcome is as
+// random as the blue noise, so it must be a conditional move, never a jump;
+// the compiler turns the plain selects back into jumps, hence the assembly.
+inline void pickAtOrAbove(int v, int threshold, int& taken, int error, unsigned& level, unsigned code) {
+#if defined(__x86_64__)
+  asm("cmpl %[t], %[v]\n\t"
+      "cmovgel %[e], %[taken]\n\t"
+      "cmovgel %[c], %[level]"
+      : [taken] "+r"(taken), [level] "+r"(level)
+      : [v] "r"(v), [t] "rm"(threshold), [e] "rm"(error), [c] "r"(code)
+      : "cc");
+#else
+  const bool reached = v >= threshold;
+  taken = reached ? error : taken;
+  level = reached ? code : level;
+#endif
+}
+
 // Working set of one plane during a line.
 struct PlaneRun {
   _EDDATA* ch;
@@ -299,62 +317,78 @@ void planesLine(PlaneRun* runs, int pixels, uint32_t x) {
   constexpr int kTapC = Mode == 0 ? 2 : -1;
   constexpr int kDotsPerByte = FourLevel ? 4 : 8;
   constexpr int kPixelsPerGroup = kDotsPerByte / kRuns;
-  PlaneRun r[N];
-  for (int q = 0; q < N; ++q) r[q] = runs[q];
+  // What changes from dot to dot lives in locals of its own, so that the
+  // compiler keeps it in registers; the constants stay in the runs.
+  const PlaneRun* r = runs;
+  int16_t* e[N];
+  int near[N], farther[N], value[N];  // the dot just made, the one before, the input
+  unsigned acc[N];
+  int p3[N], p4[N], p5[N];  // errors taken by levels 3, 2, 1, as locals so that picking one is a select
+  for (int q = 0; q < N; ++q) {
+    p3[q] = r[q].p3;
+    p4[q] = r[q].p4;
+    p5[q] = r[q].p5;
+    e[q] = r[q].e;
+    near[q] = r[q].near;
+    farther[q] = e[q][-2 * kStep];
+    value[q] = r[q].input;
+    acc[q] = r[q].acc;
+  }
 
-  auto dot = [&](PlaneRun& pr, int idx) {
-    const uint16_t value = pr.input;
-    int16_t* e = pr.e;
-    const PlaneRow::Cell cell = pr.row->cell[idx];
+  auto dot = [&](int q, int idx) {
+    const PlaneRun& c = r[q];
+    int16_t* const at = e[q];
+    const PlaneRow::Cell cell = c.row->cell[idx];
     // Everything but the dot just made is known ahead of it.
-    const int ahead = e[kTapB - kStep] + e[kTapC] + e[kTapB + kStep] + e[-2 * kStep] + 2 * e[kTapB];
-    // |sum >> 3| < 4096 and value <= 1023: no 16-bit wrap past this point.
-    int16_t v = i16((i16(ahead + 2 * pr.near) >> 3) + value);
-    unsigned level = 0;
-    if (value > 0) {
-      // The level decision is as random as the noise, so it is made with
-      // masks, not branches (a compiler turns plain selects back into
-      // jumps): the first threshold reached wins.
-      const int top = -static_cast<int>(v >= cell.t0);
-      int taken = top & pr.p3;
-      level = static_cast<unsigned>(top) & (FourLevel ? 3 : 1);
+    const int ahead = at[kTapB - kStep] + at[kTapC] + at[kTapB + kStep] + 2 * at[kTapB] + farther[q];
+    const int in = value[q];
+    // |sum >> 3| < 4096 and in <= 1023: no 16-bit wrap past this point.
+    const int v = (i16(ahead + 2 * near[q]) >> 3) + in;
+    unsigned level;
+    int made;
+    if (in > 0) {
+      // The level decision is as random as the noise, so it is a chain of
+      // selects, the lowest level first: the first threshold reached (from
+      // the top) wins whatever order the thresholds come in.
+      int taken = 0;
+      level = 0;
       if constexpr (FourLevel) {
-        const int second = -static_cast<int>(v >= cell.t1) & ~top;
-        const int third = -static_cast<int>(v >= cell.t2) & ~top & ~second;
-        taken |= (second & pr.p4) | (third & pr.p5);
-        level |= (static_cast<unsigned>(second) & 2) | (static_cast<unsigned>(third) & 1);
+        pickAtOrAbove(v, cell.t2, taken, p5[q], level, 1u);
+        pickAtOrAbove(v, cell.t1, taken, p4[q], level, 2u);
       }
-      if (pr.row->forced[idx] && level == 0) [[unlikely]] {
+      pickAtOrAbove(v, cell.t0, taken, p3[q], level, FourLevel ? 3u : 1u);
+      if (c.row->forced[idx] && level == 0) [[unlikely]] {
         // Rare cells force a dot into deep negative error so that light
         // areas do not grow holes.
-        if (v < pr.forcedFar) {
+        if (v < c.forcedFar) {
           level = 1;
-          taken = pr.p7;
-        } else if (v < pr.forcedNear) {
+          taken = c.p7;
+        } else if (v < c.forcedNear) {
           level = 1;
-          taken = pr.p5;
+          taken = c.p5;
         }
       }
-      v = i16(v - taken);
-      if (v > static_cast<int16_t>(value)) v = static_cast<int16_t>(value);
+      made = std::min<int>(i16(v - taken), in);
     } else {
-      v = i16(v + 1);
-      if (v >= cell.t6) v = i16(v - pr.p7);
+      level = 0;
+      made = i16(v + 1);
+      if (made >= cell.t6) made = i16(made - c.p7);
     }
-    *e = v;
-    pr.e = e + kStep;
-    pr.near = v;
+    *at = i16(made);
+    e[q] = at + kStep;
+    farther[q] = near[q];
+    near[q] = made;
     if constexpr (Reverse) {
-      pr.acc = static_cast<uint8_t>(FourLevel ? (pr.acc >> 2 | level << 6) : (pr.acc >> 1 | level << 7));
+      acc[q] = FourLevel ? (acc[q] >> 2 | level << 6) : (acc[q] >> 1 | level << 7);
     } else {
-      pr.acc = static_cast<uint8_t>(FourLevel ? (pr.acc << 2 | level) : (pr.acc << 1 | level));
+      acc[q] = FourLevel ? (acc[q] << 2 | level) : (acc[q] << 1 | level);
     }
   };
   auto pixel = [&](int j) {
-    for (int q = 0; q < N; ++q) r[q].input = qvr::halftoneInput(r[q].in[j]);
+    for (int q = 0; q < N; ++q) value[q] = qvr::halftoneInput(r[q].in[j]);
     for (int i = 0; i < kRuns; ++i) {
       const int idx = static_cast<int>(x);
-      for (int q = 0; q < N; ++q) dot(r[q], idx);
+      for (int q = 0; q < N; ++q) dot(q, idx);
       x = Reverse ? (x - 1) & 255 : (x + 1) & 255;
     }
   };
@@ -367,19 +401,19 @@ void planesLine(PlaneRun* runs, int pixels, uint32_t x) {
     for (int j = pixels - 1; j >= groups * kPixelsPerGroup; --j) pixel(j);
     for (int g = groups - 1; g >= 0; --g) {
       for (int j = kPixelsPerGroup - 1; j >= 0; --j) pixel(g * kPixelsPerGroup + j);
-      for (int q = 0; q < N; ++q) r[q].out[g] = r[q].acc;
+      for (int q = 0; q < N; ++q) r[q].out[g] = static_cast<uint8_t>(acc[q]);
     }
   } else {
     for (int g = 0; g < groups; ++g) {
       for (int j = 0; j < kPixelsPerGroup; ++j) pixel(g * kPixelsPerGroup + j);
-      for (int q = 0; q < N; ++q) r[q].out[g] = r[q].acc;
+      for (int q = 0; q < N; ++q) r[q].out[g] = static_cast<uint8_t>(acc[q]);
     }
     for (int j = 0; j < rest; ++j) pixel(groups * kPixelsPerGroup + j);
   }
   for (int q = 0; q < N; ++q) {
-    r[q].ch->output = r[q].acc;
-    r[q].ch->input = r[q].input;
-    r[q].ch->errorPosition = r[q].e;
+    r[q].ch->output = static_cast<uint8_t>(acc[q]);
+    r[q].ch->input = static_cast<uint16_t>(value[q]);
+    r[q].ch->errorPosition = e[q];
   }
 }
 
