@@ -234,32 +234,37 @@ bool commentLine(const char* line) {
   return line[0] == '#' || line[0] == ':';
 }
 
-// Constants of one plane at each blue-noise column of the line's row: the
-// level thresholds with their modulation added, and the cells where a forced
-// dot may fall. Worked out once per line, they leave the per-dot loop with
-// one lookup where it had a lookup, a clamp and four additions.
+// Constants of one plane for the dots of a line in the order they are made:
+// entry k serves the line's dots k, k + 256, ... (the blue-noise column walks
+// one step per dot and wraps at 256). Worked out once per line, they leave the
+// per-dot loop with one lookup where it had two, a clamp, a column step and
+// four additions.
 struct PlaneRow {
   struct Cell {
-    int16_t t0, t1, t2, t6;
+    int16_t t0, t1, t2, t6;  // level thresholds with the modulation added
   } cell[256];
-  uint8_t forced[256];
+  uint8_t forced[256];  // 1: a forced dot may fall here
 };
 
-// Sets taken = error and level = code when v >= threshold. The outcome is as
-// random as the blue noise, so it must be a conditional move, never a jump;
-// the compiler turns the plain selects back into jumps, hence the assembly.
-inline void pickAtOrAbove(int v, int threshold, int& taken, int error, unsigned& level, unsigned code) {
+// The choice of a level: the level in the upper half, the error it takes in
+// the lower 16 bits. Subtracting the whole word and keeping 16 bits of the
+// result subtracts the error with the same wrap as a 16-bit subtraction.
+inline uint32_t levelChoice(unsigned level, int16_t error) {
+  return level << 16 | static_cast<uint16_t>(error);
+}
+
+// Sets choice = candidate when v >= threshold. The outcome is as random as
+// the blue noise, so it must be a conditional move, never a jump; the
+// compiler turns plain selects back into jumps, hence the assembly.
+inline void chooseAtOrAbove(int16_t v, const int16_t& threshold, uint32_t& choice, uint32_t candidate) {
 #if defined(__x86_64__)
-  asm("cmpl %[t], %[v]\n\t"
-      "cmovgel %[e], %[taken]\n\t"
-      "cmovgel %[c], %[level]"
-      : [taken] "+r"(taken), [level] "+r"(level)
-      : [v] "r"(v), [t] "rm"(threshold), [e] "rm"(error), [c] "r"(code)
+  asm("cmpw %[t], %[v]\n\t"
+      "cmovgel %[c], %[choice]"
+      : [choice] "+r"(choice)
+      : [v] "r"(v), [t] "m"(threshold), [c] "rm"(candidate)
       : "cc");
 #else
-  const bool reached = v >= threshold;
-  taken = reached ? error : taken;
-  level = reached ? code : level;
+  choice = v >= threshold ? candidate : choice;
 #endif
 }
 
@@ -268,170 +273,230 @@ struct PlaneRun {
   _EDDATA* ch;
   const uint16_t* in;
   uint8_t* out;
-  const PlaneRow* row;
   int16_t* e;
   int16_t near;  // the dot just made
   uint8_t acc;
   uint16_t input;
-  int16_t p3, p4, p5, p7, forcedFar, forcedNear;
+  int16_t p7, forcedFar, forcedNear;
+  uint32_t top, second, third;  // level choices of levels 3, 2, 1 (1 for two levels)
+  uint32_t forcedFarChoice, forcedNearChoice;
 };
 
 template <bool FourLevel>
-PlaneRun startPlane(_EDDATA& ch, PlaneRow& row, const uint16_t* in, uint8_t* out, uint32_t y, uint32_t slotStart,
-                    int dots, bool reverse) {
-  const int16_t* shift = ch.shift + y * 256;
-  const int16_t* noise = ch.tableA + y * 256;
-  for (int x = 0; x < 256; ++x) {
-    int16_t t = shift[x];
-    if (FourLevel && t < 3) t = 2;
-    row.cell[x] = {i16(ch.p[0] + t), i16(ch.p[1] + t), i16(ch.p[2] + t), i16(ch.p[6] + t)};
-    row.forced[x] = noise[x] <= (FourLevel ? 0 : 1);
-  }
+PlaneRun startPlane(_EDDATA& ch, const uint16_t* in, uint8_t* out, uint32_t slotStart, int dots, bool reverse) {
   PlaneRun r{};
   r.ch = &ch;
   r.in = in;
   r.out = out;
-  r.row = &row;
   r.e = ch.errorLine + slotStart + (reverse ? 3 * (dots - 1) : 0);
   r.near = r.e[reverse ? 3 : -3];
   r.acc = ch.output;
   r.input = ch.input;
-  r.p3 = ch.p[3];
-  r.p4 = ch.p[4];
-  r.p5 = ch.p[5];
   r.p7 = ch.p[7];
   r.forcedFar = i16(-(r.p7 / 4));
   r.forcedNear = i16(-(r.p7 / 16));
+  r.top = levelChoice(FourLevel ? 3 : 1, ch.p[3]);
+  r.second = levelChoice(2, ch.p[4]);
+  r.third = levelChoice(1, ch.p[5]);
+  r.forcedFarChoice = levelChoice(1, ch.p[7]);
+  r.forcedNearChoice = levelChoice(1, ch.p[5]);
   return r;
 }
 
-// The line of N planes in lockstep, the fast way: the planes of a range do
-// not touch each other, so doing them side by side (rather than all planes per
-// pixel) gives the same dots, and the error chains of two planes overlap in
-// the processor. Mode is the slot cycle's mode, fixing the taps.
-template <bool FourLevel, bool Reverse, bool HiRes, int Mode, int N>
-void planesLine(PlaneRun* runs, int pixels, uint32_t x) {
-  constexpr int kRuns = HiRes ? 2 : 1;
+// Lays out the row constants of a plane in dot order from column x on.
+template <bool FourLevel, bool Reverse>
+void planeRow(const _EDDATA& ch, uint32_t x, uint32_t y, PlaneRow& row) {
+  const int16_t* shift = ch.shift + y * 256;
+  const int16_t* noise = ch.tableA + y * 256;
+  for (uint32_t k = 0; k < 256; ++k) {
+    const uint32_t c = (Reverse ? x - k : x + k) & 255;
+    int16_t t = shift[c];
+    if (FourLevel && t < 3) t = 2;
+    row.cell[k] = {i16(ch.p[0] + t), i16(ch.p[1] + t), i16(ch.p[2] + t), i16(ch.p[6] + t)};
+    row.forced[k] = noise[c] <= (FourLevel ? 0 : 1);
+  }
+}
+
+// What changes from dot to dot in one plane. Each plane has a variable of
+// its own (no array), so that the compiler keeps the fields in registers.
+struct Lane {
+  int16_t* e;    // error entry of the dot to make
+  int near;      // the dot just made
+  int farther;   // the one before
+  int value;     // input of the current pixel
+  unsigned acc;  // output byte being filled
+  // With Window: the previous line's entries beside the dot (before it and
+  // at it), carried from dot to dot rather than read again.
+  int before;
+  int at;
+};
+
+// Makes dot s of a line in one plane.
+template <bool FourLevel, bool Reverse, int Mode, bool Window>
+[[gnu::always_inline]] inline void makeDot(Lane& l, const PlaneRun& c, const PlaneRow& row, unsigned s) {
   constexpr int kStep = Reverse ? -3 : 3;
   constexpr int kTapB = Mode == 1 ? -2 : 1;
   constexpr int kTapC = Mode == 0 ? 2 : -1;
-  constexpr int kDotsPerByte = FourLevel ? 4 : 8;
-  constexpr int kPixelsPerGroup = kDotsPerByte / kRuns;
-  // What changes from dot to dot lives in locals of its own, so that the
-  // compiler keeps it in registers; the constants stay in the runs.
-  const PlaneRun* r = runs;
-  int16_t* e[N];
-  int near[N], farther[N], value[N];  // the dot just made, the one before, the input
-  unsigned acc[N];
-  int p3[N], p4[N], p5[N];  // errors taken by levels 3, 2, 1, as locals so that picking one is a select
-  for (int q = 0; q < N; ++q) {
-    p3[q] = r[q].p3;
-    p4[q] = r[q].p4;
-    p5[q] = r[q].p5;
-    e[q] = r[q].e;
-    near[q] = r[q].near;
-    farther[q] = e[q][-2 * kStep];
-    value[q] = r[q].input;
-    acc[q] = r[q].acc;
+  int16_t* const at = l.e;
+  const PlaneRow::Cell& cell = row.cell[s & 255];
+  // The sum of the eight weighted neighbours wraps to 16 bits before the
+  // shift; everything but the dot just made is known ahead of it.
+  int ahead;
+  if constexpr (Window) {
+    const int after = at[kTapB + kStep];
+    ahead = l.before + at[kTapC] + after + 2 * l.at + l.farther;
+    l.before = l.at;
+    l.at = after;
+  } else {
+    ahead = at[kTapB - kStep] + at[kTapC] + at[kTapB + kStep] + 2 * at[kTapB] + l.farther;
   }
-
-  auto dot = [&](int q, int idx) {
-    const PlaneRun& c = r[q];
-    int16_t* const at = e[q];
-    const PlaneRow::Cell cell = c.row->cell[idx];
-    // Everything but the dot just made is known ahead of it.
-    const int ahead = at[kTapB - kStep] + at[kTapC] + at[kTapB + kStep] + 2 * at[kTapB] + farther[q];
-    const int in = value[q];
-    // |sum >> 3| < 4096 and in <= 1023: no 16-bit wrap past this point.
-    const int v = (i16(ahead + 2 * near[q]) >> 3) + in;
-    unsigned level;
-    int made;
-    if (in > 0) {
-      // The level decision is as random as the noise, so it is a chain of
-      // selects, the lowest level first: the first threshold reached (from
-      // the top) wins whatever order the thresholds come in.
-      int taken = 0;
-      level = 0;
-      if constexpr (FourLevel) {
-        pickAtOrAbove(v, cell.t2, taken, p5[q], level, 1u);
-        pickAtOrAbove(v, cell.t1, taken, p4[q], level, 2u);
-      }
-      pickAtOrAbove(v, cell.t0, taken, p3[q], level, FourLevel ? 3u : 1u);
-      if (c.row->forced[idx] && level == 0) [[unlikely]] {
-        // Rare cells force a dot into deep negative error so that light
-        // areas do not grow holes.
-        if (v < c.forcedFar) {
-          level = 1;
-          taken = c.p7;
-        } else if (v < c.forcedNear) {
-          level = 1;
-          taken = c.p5;
-        }
-      }
-      made = std::min<int>(i16(v - taken), in);
-    } else {
-      level = 0;
-      made = i16(v + 1);
-      if (made >= cell.t6) made = i16(made - c.p7);
+  const int in = l.value;
+  // |sum >> 3| < 4096 and in <= 1023: no 16-bit wrap past this point.
+  const int16_t v = i16((i16(ahead + 2 * l.near) >> 3) + in);
+  uint32_t choice = 0;
+  int made;
+  if (in > 0) {
+    // The lowest level first: the first threshold reached from the top wins
+    // whatever order the thresholds come in.
+    if constexpr (FourLevel) {
+      chooseAtOrAbove(v, cell.t2, choice, c.third);
+      chooseAtOrAbove(v, cell.t1, choice, c.second);
     }
-    *at = i16(made);
-    e[q] = at + kStep;
-    farther[q] = near[q];
-    near[q] = made;
-    if constexpr (Reverse) {
-      acc[q] = FourLevel ? (acc[q] >> 2 | level << 6) : (acc[q] >> 1 | level << 7);
-    } else {
-      acc[q] = FourLevel ? (acc[q] << 2 | level) : (acc[q] << 1 | level);
+    chooseAtOrAbove(v, cell.t0, choice, c.top);
+    if (row.forced[s & 255] && choice == 0) [[unlikely]] {
+      // Rare cells force a dot into deep negative error so that light areas
+      // do not grow holes.
+      if (v < c.forcedFar) {
+        choice = c.forcedFarChoice;
+      } else if (v < c.forcedNear) {
+        choice = c.forcedNearChoice;
+      }
+    }
+    made = std::min<int>(i16(static_cast<int>(v - choice)), in);
+  } else {
+    made = i16(v + 1);
+    if (made >= cell.t6) made = i16(made - c.p7);
+  }
+  *at = i16(made);
+  l.e = at + kStep;
+  l.farther = l.near;
+  l.near = made;
+  const unsigned level = choice >> 16;
+  if constexpr (Reverse) {
+    l.acc = FourLevel ? (l.acc >> 2 | level << 6) : (l.acc >> 1 | level << 7);
+  } else {
+    l.acc = FourLevel ? (l.acc << 2 | level) : (l.acc << 1 | level);
+  }
+}
+
+// Pixels of a stretch are mapped to inputs in a loop of their own, which the
+// compiler vectorises.
+constexpr int kStretch = 256;
+
+// Makes the dots of count pixels (inputs in the order made) of N planes, from
+// dot s of the line on, and writes a byte per whole group from byte `byte`
+// on. A function of its own, with the lanes copied into locals, so that the
+// compiler has the registers for the dot chain. Returns the next dot number.
+template <bool FourLevel, bool Reverse, bool HiRes, int Mode, int N>
+[[gnu::noinline]] unsigned stretchDots(Lane* lanes, const PlaneRun* runs, const PlaneRow* rows,
+                                       const uint16_t (*inputs)[kStretch], int count, unsigned s, int byte) {
+  constexpr int kRuns = HiRes ? 2 : 1;
+  constexpr int kPixelsPerGroup = (FourLevel ? 4 : 8) / kRuns;
+  // Two planes leave no registers for the window.
+  constexpr bool kWindow = N == 1;
+  Lane l0 = lanes[0], l1 = lanes[N - 1];
+  const PlaneRun& c0 = runs[0];
+  const PlaneRun& c1 = runs[N - 1];
+  const PlaneRow& r0 = rows[0];
+  const PlaneRow& r1 = rows[N - 1];
+  auto pixel = [&](int k) {
+    l0.value = inputs[0][k];
+    if constexpr (N == 2) l1.value = inputs[N - 1][k];
+    for (int i = 0; i < kRuns; ++i) {
+      makeDot<FourLevel, Reverse, Mode, kWindow>(l0, c0, r0, s);
+      if constexpr (N == 2) makeDot<FourLevel, Reverse, Mode, kWindow>(l1, c1, r1, s);
+      ++s;
     }
   };
-  auto pixel = [&](int j) {
-    for (int q = 0; q < N; ++q) value[q] = qvr::halftoneInput(r[q].in[j]);
-    for (int i = 0; i < kRuns; ++i) {
-      const int idx = static_cast<int>(x);
-      for (int q = 0; q < N; ++q) dot(q, idx);
-      x = Reverse ? (x - 1) & 255 : (x + 1) & 255;
+  const int groups = count / kPixelsPerGroup;
+  int k = 0;
+  for (int g = 0; g < groups; ++g) {
+    for (int j = 0; j < kPixelsPerGroup; ++j) pixel(k++);
+    c0.out[byte] = static_cast<uint8_t>(l0.acc);
+    if constexpr (N == 2) c1.out[byte] = static_cast<uint8_t>(l1.acc);
+    byte += Reverse ? -1 : 1;
+  }
+  for (; k < count; ++k) pixel(k);
+  lanes[0] = l0;
+  if constexpr (N == 2) lanes[N - 1] = l1;
+  return s;
+}
+
+// The line of N (1 or 2) planes in lockstep, the fast way: the planes of a
+// range do not touch each other, so doing them side by side (rather than all
+// planes per pixel) gives the same dots, and the error chains of two planes
+// overlap in the processor. Mode is the slot cycle's mode, fixing the taps.
+template <bool FourLevel, bool Reverse, bool HiRes, int Mode, int N>
+void planesLine(PlaneRun* runs, int pixels, uint32_t x, uint32_t y) {
+  static_assert(N == 1 || N == 2);
+  constexpr int kRuns = HiRes ? 2 : 1;
+  constexpr int kStep = Reverse ? -3 : 3;
+  constexpr int kTapB = Mode == 1 ? -2 : 1;
+  constexpr int kPixelsPerGroup = (FourLevel ? 4 : 8) / kRuns;
+  static_assert(kStretch % kPixelsPerGroup == 0);
+  PlaneRow rows[N];
+  Lane lanes[N];
+  for (int q = 0; q < N; ++q) {
+    const PlaneRun& c = runs[q];
+    planeRow<FourLevel, Reverse>(*c.ch, x, y, rows[q]);
+    lanes[q] = Lane{c.e, c.near, c.e[-2 * kStep], c.input, c.acc, c.e[kTapB - kStep], c.e[kTapB]};
+  }
+  unsigned s = 0;  // dots made in this line
+  uint16_t inputs[N][kStretch];
+  // Pixels first, first -+ 1, ... (count of them, in the direction of the
+  // line), from a whole group on or with no whole group.
+  auto stretch = [&](int first, int count) {
+    for (int q = 0; q < N; ++q) {
+      const uint16_t* from = runs[q].in + first;
+      for (int k = 0; k < count; ++k) inputs[q][k] = qvr::halftoneInput(from[Reverse ? -k : k]);
     }
+    s = stretchDots<FourLevel, Reverse, HiRes, Mode, N>(lanes, runs, rows, inputs, count, s, first / kPixelsPerGroup);
   };
 
   const int groups = pixels / kPixelsPerGroup;
   const int rest = pixels - groups * kPixelsPerGroup;
+  const int whole = groups * kPixelsPerGroup;
   if constexpr (Reverse) {
     // Groups stay aligned to the left edge; the pixels past the last whole
     // group come first and are diffused, not written.
-    for (int j = pixels - 1; j >= groups * kPixelsPerGroup; --j) pixel(j);
-    for (int g = groups - 1; g >= 0; --g) {
-      for (int j = kPixelsPerGroup - 1; j >= 0; --j) pixel(g * kPixelsPerGroup + j);
-      for (int q = 0; q < N; ++q) r[q].out[g] = static_cast<uint8_t>(acc[q]);
-    }
+    if (rest > 0) stretch(pixels - 1, rest);
+    for (int done = 0; done < whole; done += kStretch) stretch(whole - 1 - done, std::min(kStretch, whole - done));
   } else {
-    for (int g = 0; g < groups; ++g) {
-      for (int j = 0; j < kPixelsPerGroup; ++j) pixel(g * kPixelsPerGroup + j);
-      for (int q = 0; q < N; ++q) r[q].out[g] = static_cast<uint8_t>(acc[q]);
-    }
-    for (int j = 0; j < rest; ++j) pixel(groups * kPixelsPerGroup + j);
+    for (int done = 0; done < whole; done += kStretch) stretch(done, std::min(kStretch, whole - done));
+    if (rest > 0) stretch(whole, rest);
   }
   for (int q = 0; q < N; ++q) {
-    r[q].ch->output = static_cast<uint8_t>(acc[q]);
-    r[q].ch->input = static_cast<uint16_t>(value[q]);
-    r[q].ch->errorPosition = e[q];
+    runs[q].ch->output = static_cast<uint8_t>(lanes[q].acc);
+    runs[q].ch->input = static_cast<uint16_t>(lanes[q].value);
+    runs[q].ch->errorPosition = lanes[q].e;
   }
 }
 
 template <bool FourLevel, bool Reverse, bool HiRes, int Mode>
-void rangeLine(PlaneRun* runs, int count, int pixels, uint32_t x) {
+void rangeLine(PlaneRun* runs, int count, int pixels, uint32_t x, uint32_t y) {
   int q = 0;
-  for (; q + 1 < count; q += 2) planesLine<FourLevel, Reverse, HiRes, Mode, 2>(runs + q, pixels, x);
-  if (q < count) planesLine<FourLevel, Reverse, HiRes, Mode, 1>(runs + q, pixels, x);
+  for (; q + 1 < count; q += 2) planesLine<FourLevel, Reverse, HiRes, Mode, 2>(runs + q, pixels, x, y);
+  if (q < count) planesLine<FourLevel, Reverse, HiRes, Mode, 1>(runs + q, pixels, x, y);
 }
 
 template <bool FourLevel, bool Reverse, bool HiRes>
-void rangeLineByMode(uint32_t mode, PlaneRun* runs, int count, int pixels, uint32_t x) {
+void rangeLineByMode(uint32_t mode, PlaneRun* runs, int count, int pixels, uint32_t x, uint32_t y) {
   if (mode == 0) {
-    rangeLine<FourLevel, Reverse, HiRes, 0>(runs, count, pixels, x);
+    rangeLine<FourLevel, Reverse, HiRes, 0>(runs, count, pixels, x, y);
   } else if (mode == 1) {
-    rangeLine<FourLevel, Reverse, HiRes, 1>(runs, count, pixels, x);
+    rangeLine<FourLevel, Reverse, HiRes, 1>(runs, count, pixels, x, y);
   } else {
-    rangeLine<FourLevel, Reverse, HiRes, 2>(runs, count, pixels, x);
+    rangeLine<FourLevel, Reverse, HiRes, 2>(runs, count, pixels, x, y);
   }
 }
 
@@ -452,18 +517,17 @@ void halftoneLine(_DEVDATA* handle, uint16_t** in, uint8_t** out, int pixels, in
   const uint32_t x0 = lead.x & 255, y = lead.y & 255;
   if (dots > 0) {
     PlaneRun planes[kChannels];
-    PlaneRow rows[kChannels];
     int count = 0;
     for (int p = firstPlane; p <= lastPlane; ++p) {
       if (!in[p] || !out[p]) continue;
-      planes[count] = startPlane<FourLevel>(state->channels[ColorTable(p, state)], rows[count], in[p], out[p], y,
-                                            lead.slotStart, dots, reverse);
+      planes[count] =
+          startPlane<FourLevel>(state->channels[ColorTable(p, state)], in[p], out[p], lead.slotStart, dots, reverse);
       ++count;
     }
     auto* line =
         reverse ? (runs == 2 ? &rangeLineByMode<FourLevel, true, true> : &rangeLineByMode<FourLevel, true, false>)
                 : (runs == 2 ? &rangeLineByMode<FourLevel, false, true> : &rangeLineByMode<FourLevel, false, false>);
-    line(mode, planes, count, pixels, x0);
+    line(mode, planes, count, pixels, x0, y);
   }
   lead.x = reverse ? (x0 - static_cast<uint32_t>(dots)) & 255 : (x0 + static_cast<uint32_t>(dots)) & 255;
   lead.y = (y + 1) & 255;
