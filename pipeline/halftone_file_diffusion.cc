@@ -234,37 +234,68 @@ bool commentLine(const char* line) {
   return line[0] == '#' || line[0] == ':';
 }
 
+// The dot loop works on 16-bit values held in the upper half of 32-bit words
+// ("scaled"): additions and subtractions then wrap exactly as 16-bit ones do,
+// an arithmetic shift of the word is the shift of the 16-bit value (with the
+// bits shifted out left below it, which a comparison with a scaled threshold
+// ignores), and no sign extension stands in the chain from one dot to the
+// next.
+inline uint32_t scaled(int v) {
+  return static_cast<uint32_t>(v) << 16;
+}
+
 // Constants of one plane for the dots of a line in the order they are made:
 // entry k serves the line's dots k, k + 256, ... (the blue-noise column walks
 // one step per dot and wraps at 256). Worked out once per line, they leave the
 // per-dot loop with one lookup where it had two, a clamp, a column step and
-// four additions.
+// four additions. One array per threshold, so that a dot's entry is at the
+// dot number times 4 from each.
 struct PlaneRow {
-  struct Cell {
-    int16_t t0, t1, t2, t6;  // level thresholds with the modulation added
-  } cell[256];
+  // Scaled level thresholds with the modulation added: levels 3, 2, 1 (two
+  // levels use top), and zero input.
+  int32_t top[256], second[256], third[256], zero[256];
   uint8_t forced[256];  // 1: a forced dot may fall here
+  // Level choices (see levelChoice) of levels 3, 2, 1 (1 for two levels) and
+  // of the forced dots.
+  uint32_t topChoice, secondChoice, thirdChoice, forcedFarChoice, forcedNearChoice;
+  uint32_t p7;  // scaled
+  int16_t forcedFar, forcedNear;
 };
 
-// The choice of a level: the level in the upper half, the error it takes in
-// the lower 16 bits. Subtracting the whole word and keeping 16 bits of the
-// result subtracts the error with the same wrap as a 16-bit subtraction.
+// The choice of a level, scaled: the error it takes less the level. Taking it
+// from a scaled value subtracts the error and leaves the level in the lower
+// half.
 inline uint32_t levelChoice(unsigned level, int16_t error) {
-  return level << 16 | static_cast<uint16_t>(error);
+  return scaled(error) - level;
 }
 
-// Sets choice = candidate when v >= threshold. The outcome is as random as
-// the blue noise, so it must be a conditional move, never a jump; the
-// compiler turns plain selects back into jumps, hence the assembly.
-inline void chooseAtOrAbove(int16_t v, const int16_t& threshold, uint32_t& choice, uint32_t candidate) {
+// Sets choice = candidate when v >= threshold (signed words). The outcome is
+// as random as the blue noise, so it must be a conditional move, never a
+// jump; the compiler turns plain selects back into jumps, hence the assembly.
+inline void chooseAtOrAbove(int32_t v, const int32_t& threshold, uint32_t& choice, uint32_t candidate) {
 #if defined(__x86_64__)
-  asm("cmpw %[t], %[v]\n\t"
+  asm("cmpl %[t], %[v]\n\t"
       "cmovgel %[c], %[choice]"
       : [choice] "+r"(choice)
       : [v] "r"(v), [t] "m"(threshold), [c] "rm"(candidate)
       : "cc");
 #else
   choice = v >= threshold ? candidate : choice;
+#endif
+}
+
+// Returns the smaller of two signed words, by a conditional move for the same
+// reason.
+inline uint32_t smaller(uint32_t a, uint32_t b) {
+#if defined(__x86_64__)
+  asm("cmpl %[b], %[a]\n\t"
+      "cmovgl %[b], %[a]"
+      : [a] "+r"(a)
+      : [b] "r"(b)
+      : "cc");
+  return a;
+#else
+  return static_cast<int32_t>(a) > static_cast<int32_t>(b) ? b : a;
 #endif
 }
 
@@ -277,12 +308,8 @@ struct PlaneRun {
   int16_t near;  // the dot just made
   uint8_t acc;
   uint16_t input;
-  int16_t p7, forcedFar, forcedNear;
-  uint32_t top, second, third;  // level choices of levels 3, 2, 1 (1 for two levels)
-  uint32_t forcedFarChoice, forcedNearChoice;
 };
 
-template <bool FourLevel>
 PlaneRun startPlane(_EDDATA& ch, const uint16_t* in, uint8_t* out, uint32_t slotStart, int dots, bool reverse) {
   PlaneRun r{};
   r.ch = &ch;
@@ -292,14 +319,6 @@ PlaneRun startPlane(_EDDATA& ch, const uint16_t* in, uint8_t* out, uint32_t slot
   r.near = r.e[reverse ? 3 : -3];
   r.acc = ch.output;
   r.input = ch.input;
-  r.p7 = ch.p[7];
-  r.forcedFar = i16(-(r.p7 / 4));
-  r.forcedNear = i16(-(r.p7 / 16));
-  r.top = levelChoice(FourLevel ? 3 : 1, ch.p[3]);
-  r.second = levelChoice(2, ch.p[4]);
-  r.third = levelChoice(1, ch.p[5]);
-  r.forcedFarChoice = levelChoice(1, ch.p[7]);
-  r.forcedNearChoice = levelChoice(1, ch.p[5]);
   return r;
 }
 
@@ -312,94 +331,133 @@ void planeRow(const _EDDATA& ch, uint32_t x, uint32_t y, PlaneRow& row) {
     const uint32_t c = (Reverse ? x - k : x + k) & 255;
     int16_t t = shift[c];
     if (FourLevel && t < 3) t = 2;
-    row.cell[k] = {i16(ch.p[0] + t), i16(ch.p[1] + t), i16(ch.p[2] + t), i16(ch.p[6] + t)};
+    auto threshold = [&](int16_t p) { return static_cast<int32_t>(scaled(i16(p + t))); };
+    row.top[k] = threshold(ch.p[0]);
+    row.second[k] = threshold(ch.p[1]);
+    row.third[k] = threshold(ch.p[2]);
+    row.zero[k] = threshold(ch.p[6]);
     row.forced[k] = noise[c] <= (FourLevel ? 0 : 1);
   }
+  row.topChoice = levelChoice(FourLevel ? 3 : 1, ch.p[3]);
+  row.secondChoice = levelChoice(2, ch.p[4]);
+  row.thirdChoice = levelChoice(1, ch.p[5]);
+  row.forcedFarChoice = levelChoice(1, ch.p[7]);
+  row.forcedNearChoice = levelChoice(1, ch.p[5]);
+  row.p7 = scaled(ch.p[7]);
+  row.forcedFar = i16(-(ch.p[7] / 4));
+  row.forcedNear = i16(-(ch.p[7] / 16));
 }
 
 // What changes from dot to dot in one plane. Each plane has a variable of
 // its own (no array), so that the compiler keeps the fields in registers.
 struct Lane {
-  int16_t* e;    // error entry of the dot to make
-  int near;      // the dot just made
-  int farther;   // the one before
-  int value;     // input of the current pixel
-  unsigned acc;  // output byte being filled
-  // With Window: the previous line's entries beside the dot (before it and
-  // at it), carried from dot to dot rather than read again.
+  int16_t* e;     // error entry of the dot to make
+  uint32_t near;  // the dot just made, scaled, its level below
+  unsigned acc;   // output byte being filled
+  // With Window (else read again from the error line, which leaves the
+  // registers to two planes): the dot before the one just made, and the
+  // previous line's entries beside the dot (before it and at it).
+  uint32_t farther;
   int before;
   int at;
 };
 
 // Makes dot s of a line in one plane.
 template <bool FourLevel, bool Reverse, int Mode, bool Window>
-[[gnu::always_inline]] inline void makeDot(Lane& l, const PlaneRun& c, const PlaneRow& row, unsigned s) {
+[[gnu::always_inline]] inline void makeDot(Lane& l, const PlaneRow& row, unsigned s, const uint32_t& input) {
   constexpr int kStep = Reverse ? -3 : 3;
   constexpr int kTapB = Mode == 1 ? -2 : 1;
   constexpr int kTapC = Mode == 0 ? 2 : -1;
+  constexpr uint32_t kWhole = 0xffff0000u;
   int16_t* const at = l.e;
-  const PlaneRow::Cell& cell = row.cell[s & 255];
+  const unsigned k = s & 255;
   // The sum of the eight weighted neighbours wraps to 16 bits before the
-  // shift; everything but the dot just made is known ahead of it.
-  int ahead;
+  // shift; everything but the dot just made is known ahead of it. The levels
+  // below the scaled values add at most 9 and never reach the upper half.
+  uint32_t ahead;
   if constexpr (Window) {
     const int after = at[kTapB + kStep];
-    ahead = l.before + at[kTapC] + after + 2 * l.at + l.farther;
+    ahead = scaled(l.before + at[kTapC] + after + 2 * l.at) + l.farther;
     l.before = l.at;
     l.at = after;
   } else {
-    ahead = at[kTapB - kStep] + at[kTapC] + at[kTapB + kStep] + 2 * at[kTapB] + l.farther;
+    ahead = scaled(at[kTapB - kStep] + at[kTapC] + at[kTapB + kStep] + 2 * at[kTapB] + at[-2 * kStep]);
   }
-  const int in = l.value;
-  // |sum >> 3| < 4096 and in <= 1023: no 16-bit wrap past this point.
-  const int16_t v = i16((i16(ahead + 2 * l.near) >> 3) + in);
+  const uint32_t sum = ahead + 2 * l.near;
+  // |sum >> 3| < 4096 and in <= 1023: v (the upper half) does not wrap.
+  const int32_t v = (static_cast<int32_t>(sum) >> 3) + static_cast<int32_t>(input);
   uint32_t choice = 0;
-  int made;
-  if (in > 0) {
+  uint32_t made;
+  if (static_cast<int32_t>(input) > 0) [[likely]] {
     // The lowest level first: the first threshold reached from the top wins
     // whatever order the thresholds come in.
     if constexpr (FourLevel) {
-      chooseAtOrAbove(v, cell.t2, choice, c.third);
-      chooseAtOrAbove(v, cell.t1, choice, c.second);
+      chooseAtOrAbove(v, row.third[k], choice, row.thirdChoice);
+      chooseAtOrAbove(v, row.second[k], choice, row.secondChoice);
     }
-    chooseAtOrAbove(v, cell.t0, choice, c.top);
-    if (row.forced[s & 255] && choice == 0) [[unlikely]] {
+    chooseAtOrAbove(v, row.top[k], choice, row.topChoice);
+    if (row.forced[k] && choice == 0) [[unlikely]] {
       // Rare cells force a dot into deep negative error so that light areas
       // do not grow holes.
-      if (v < c.forcedFar) {
-        choice = c.forcedFarChoice;
-      } else if (v < c.forcedNear) {
-        choice = c.forcedNearChoice;
+      if ((v >> 16) < row.forcedFar) {
+        choice = row.forcedFarChoice;
+      } else if ((v >> 16) < row.forcedNear) {
+        choice = row.forcedNearChoice;
       }
     }
-    made = std::min<int>(i16(static_cast<int>(v - choice)), in);
+    const uint32_t taken = (static_cast<uint32_t>(v) & kWhole) - choice;
+    made = smaller(taken, input);
+    const unsigned level = taken & 3;
+    if constexpr (Reverse) {
+      l.acc = FourLevel ? (l.acc >> 2 | level << 6) : (l.acc >> 1 | level << 7);
+    } else {
+      l.acc = FourLevel ? (l.acc << 2 | level) : (l.acc << 1 | level);
+    }
   } else {
-    made = i16(v + 1);
-    if (made >= cell.t6) made = i16(made - c.p7);
+    made = (static_cast<uint32_t>(v) & kWhole) + scaled(1);
+    if (static_cast<int32_t>(made) >= row.zero[k]) made -= row.p7;
+    l.acc = Reverse ? l.acc >> (FourLevel ? 2 : 1) : l.acc << (FourLevel ? 2 : 1);
   }
-  *at = i16(made);
+  *at = static_cast<int16_t>(made >> 16);
   l.e = at + kStep;
-  l.farther = l.near;
+  if constexpr (Window) l.farther = l.near;
   l.near = made;
-  const unsigned level = choice >> 16;
-  if constexpr (Reverse) {
-    l.acc = FourLevel ? (l.acc >> 2 | level << 6) : (l.acc >> 1 | level << 7);
-  } else {
-    l.acc = FourLevel ? (l.acc << 2 | level) : (l.acc << 1 | level);
-  }
 }
 
 // Pixels of a stretch are mapped to inputs in a loop of their own, which the
 // compiler vectorises.
 constexpr int kStretch = 256;
 
-// Makes the dots of count pixels (inputs in the order made) of N planes, from
+// Returns qvr::halftoneInput(sample) without a division: 1023 / 65280 =
+// 341 / (256 * 85), and w / 85 for w < 86977 is (w * 49345) >> 22 with the
+// product within 32 bits, which vector units multiply.
+constexpr uint32_t mappedInput(uint16_t sample) {
+  const uint32_t s = sample > 65280 ? 65280u : sample;
+  return (((s * 341u + 10880u) >> 8) * 49345u) >> 22;
+}
+
+constexpr bool mappedInputIsExact() {
+  for (uint32_t s = 0; s <= 0xffff; ++s) {
+    const uint32_t t = s > 65280 ? 65280u : s;
+    if (mappedInput(static_cast<uint16_t>(s)) != (t * 1023u + 32640u) / 65280u) return false;
+  }
+  return true;
+}
+static_assert(mappedInputIsExact());
+
+// Maps count samples to scaled inputs.
+void mapStretch(const uint16_t* from, uint32_t* to, int count) {
+  for (int k = 0; k < count; ++k) to[k] = mappedInput(from[k]) << 16;
+}
+
+// Makes the dots of count pixels (inputs in the order of the pixels, made
+// backwards with Reverse) of N planes, from
 // dot s of the line on, and writes a byte per whole group from byte `byte`
 // on. A function of its own, with the lanes copied into locals, so that the
 // compiler has the registers for the dot chain. Returns the next dot number.
 template <bool FourLevel, bool Reverse, bool HiRes, int Mode, int N>
 [[gnu::noinline]] unsigned stretchDots(Lane* lanes, const PlaneRun* runs, const PlaneRow* rows,
-                                       const uint16_t (*inputs)[kStretch], int count, unsigned s, int byte) {
+                                       const uint32_t (*inputs)[kStretch], int count, unsigned s, int byte) {
   constexpr int kRuns = HiRes ? 2 : 1;
   constexpr int kPixelsPerGroup = (FourLevel ? 4 : 8) / kRuns;
   // Two planes leave no registers for the window.
@@ -409,12 +467,11 @@ template <bool FourLevel, bool Reverse, bool HiRes, int Mode, int N>
   const PlaneRun& c1 = runs[N - 1];
   const PlaneRow& r0 = rows[0];
   const PlaneRow& r1 = rows[N - 1];
-  auto pixel = [&](int k) {
-    l0.value = inputs[0][k];
-    if constexpr (N == 2) l1.value = inputs[N - 1][k];
+  auto pixel = [&](int made) {
+    const int k = Reverse ? count - 1 - made : made;
     for (int i = 0; i < kRuns; ++i) {
-      makeDot<FourLevel, Reverse, Mode, kWindow>(l0, c0, r0, s);
-      if constexpr (N == 2) makeDot<FourLevel, Reverse, Mode, kWindow>(l1, c1, r1, s);
+      makeDot<FourLevel, Reverse, Mode, kWindow>(l0, r0, s, inputs[0][k]);
+      if constexpr (N == 2) makeDot<FourLevel, Reverse, Mode, kWindow>(l1, r1, s, inputs[N - 1][k]);
       ++s;
     }
   };
@@ -446,19 +503,23 @@ void planesLine(PlaneRun* runs, int pixels, uint32_t x, uint32_t y) {
   static_assert(kStretch % kPixelsPerGroup == 0);
   PlaneRow rows[N];
   Lane lanes[N];
+  uint16_t last[N];  // input of the last pixel made
   for (int q = 0; q < N; ++q) {
     const PlaneRun& c = runs[q];
     planeRow<FourLevel, Reverse>(*c.ch, x, y, rows[q]);
-    lanes[q] = Lane{c.e, c.near, c.e[-2 * kStep], c.input, c.acc, c.e[kTapB - kStep], c.e[kTapB]};
+    lanes[q] = Lane{c.e, scaled(c.near), c.acc, scaled(c.e[-2 * kStep]), c.e[kTapB - kStep], c.e[kTapB]};
+    last[q] = c.input;
   }
   unsigned s = 0;  // dots made in this line
-  uint16_t inputs[N][kStretch];
+  // Inputs of the stretch, scaled.
+  uint32_t inputs[N][kStretch];
   // Pixels first, first -+ 1, ... (count of them, in the direction of the
   // line), from a whole group on or with no whole group.
   auto stretch = [&](int first, int count) {
     for (int q = 0; q < N; ++q) {
       const uint16_t* from = runs[q].in + first;
-      for (int k = 0; k < count; ++k) inputs[q][k] = qvr::halftoneInput(from[Reverse ? -k : k]);
+      mapStretch(Reverse ? from - (count - 1) : from, inputs[q], count);
+      last[q] = qvr::halftoneInput(from[Reverse ? 1 - count : count - 1]);
     }
     s = stretchDots<FourLevel, Reverse, HiRes, Mode, N>(lanes, runs, rows, inputs, count, s, first / kPixelsPerGroup);
   };
@@ -477,7 +538,7 @@ void planesLine(PlaneRun* runs, int pixels, uint32_t x, uint32_t y) {
   }
   for (int q = 0; q < N; ++q) {
     runs[q].ch->output = static_cast<uint8_t>(lanes[q].acc);
-    runs[q].ch->input = static_cast<uint16_t>(lanes[q].value);
+    runs[q].ch->input = last[q];
     runs[q].ch->errorPosition = lanes[q].e;
   }
 }
@@ -520,8 +581,7 @@ void halftoneLine(_DEVDATA* handle, uint16_t** in, uint8_t** out, int pixels, in
     int count = 0;
     for (int p = firstPlane; p <= lastPlane; ++p) {
       if (!in[p] || !out[p]) continue;
-      planes[count] =
-          startPlane<FourLevel>(state->channels[ColorTable(p, state)], in[p], out[p], lead.slotStart, dots, reverse);
+      planes[count] = startPlane(state->channels[ColorTable(p, state)], in[p], out[p], lead.slotStart, dots, reverse);
       ++count;
     }
     auto* line =
