@@ -234,170 +234,330 @@ bool commentLine(const char* line) {
   return line[0] == '#' || line[0] == ':';
 }
 
-// Constants of one plane at each blue-noise column of the line's row: the
-// level thresholds with their modulation added, and the cells where a forced
-// dot may fall. Worked out once per line, they leave the per-dot loop with
-// one lookup where it had a lookup, a clamp and four additions.
+// The dot loop works on 16-bit values held in the upper half of 32-bit words
+// ("scaled"): additions and subtractions then wrap exactly as 16-bit ones do,
+// an arithmetic shift of the word is the shift of the 16-bit value (with the
+// bits shifted out left below it, which a comparison with a scaled threshold
+// ignores), and no sign extension stands in the chain from one dot to the
+// next.
+inline uint32_t scaled(int v) {
+  return static_cast<uint32_t>(v) << 16;
+}
+
+// Constants of one plane for the dots of a line in the order they are made:
+// entry k serves the line's dots k, k + 256, ... (the blue-noise column walks
+// one step per dot and wraps at 256). Worked out once per line, they leave the
+// per-dot loop with one lookup where it had two, a clamp, a column step and
+// four additions. One array per threshold, so that a dot's entry is at the
+// dot number times 4 from each.
 struct PlaneRow {
-  struct Cell {
-    int16_t t0, t1, t2, t6;
-  } cell[256];
-  uint8_t forced[256];
+  // Scaled level thresholds with the modulation added: levels 3, 2, 1 (two
+  // levels use top), and zero input.
+  int32_t top[256], second[256], third[256], zero[256];
+  uint8_t forced[256];  // 1: a forced dot may fall here
+  // Level choices (see levelChoice) of levels 3, 2, 1 (1 for two levels) and
+  // of the forced dots.
+  uint32_t topChoice, secondChoice, thirdChoice, forcedFarChoice, forcedNearChoice;
+  uint32_t p7;  // scaled
+  int16_t forcedFar, forcedNear;
 };
+
+// The choice of a level, scaled: the error it takes less the level. Taking it
+// from a scaled value subtracts the error and leaves the level in the lower
+// half.
+inline uint32_t levelChoice(unsigned level, int16_t error) {
+  return scaled(error) - level;
+}
+
+// Sets choice = candidate when v >= threshold (signed words). The outcome is
+// as random as the blue noise, so it must be a conditional move, never a
+// jump; the compiler turns plain selects back into jumps, hence the assembly.
+inline void chooseAtOrAbove(int32_t v, const int32_t& threshold, uint32_t& choice, uint32_t candidate) {
+#if defined(__x86_64__)
+  asm("cmpl %[t], %[v]\n\t"
+      "cmovgel %[c], %[choice]"
+      : [choice] "+r"(choice)
+      : [v] "r"(v), [t] "m"(threshold), [c] "rm"(candidate)
+      : "cc");
+#else
+  choice = v >= threshold ? candidate : choice;
+#endif
+}
+
+// Returns the smaller of two signed words, by a conditional move for the same
+// reason.
+inline uint32_t smaller(uint32_t a, uint32_t b) {
+#if defined(__x86_64__)
+  asm("cmpl %[b], %[a]\n\t"
+      "cmovgl %[b], %[a]"
+      : [a] "+r"(a)
+      : [b] "r"(b)
+      : "cc");
+  return a;
+#else
+  return static_cast<int32_t>(a) > static_cast<int32_t>(b) ? b : a;
+#endif
+}
 
 // Working set of one plane during a line.
 struct PlaneRun {
   _EDDATA* ch;
   const uint16_t* in;
   uint8_t* out;
-  const PlaneRow* row;
   int16_t* e;
   int16_t near;  // the dot just made
   uint8_t acc;
   uint16_t input;
-  int16_t p3, p4, p5, p7, forcedFar, forcedNear;
 };
 
-template <bool FourLevel>
-PlaneRun startPlane(_EDDATA& ch, PlaneRow& row, const uint16_t* in, uint8_t* out, uint32_t y, uint32_t slotStart,
-                    int dots, bool reverse) {
-  const int16_t* shift = ch.shift + y * 256;
-  const int16_t* noise = ch.tableA + y * 256;
-  for (int x = 0; x < 256; ++x) {
-    int16_t t = shift[x];
-    if (FourLevel && t < 3) t = 2;
-    row.cell[x] = {i16(ch.p[0] + t), i16(ch.p[1] + t), i16(ch.p[2] + t), i16(ch.p[6] + t)};
-    row.forced[x] = noise[x] <= (FourLevel ? 0 : 1);
-  }
+PlaneRun startPlane(_EDDATA& ch, const uint16_t* in, uint8_t* out, uint32_t slotStart, int dots, bool reverse) {
   PlaneRun r{};
   r.ch = &ch;
   r.in = in;
   r.out = out;
-  r.row = &row;
   r.e = ch.errorLine + slotStart + (reverse ? 3 * (dots - 1) : 0);
   r.near = r.e[reverse ? 3 : -3];
   r.acc = ch.output;
   r.input = ch.input;
-  r.p3 = ch.p[3];
-  r.p4 = ch.p[4];
-  r.p5 = ch.p[5];
-  r.p7 = ch.p[7];
-  r.forcedFar = i16(-(r.p7 / 4));
-  r.forcedNear = i16(-(r.p7 / 16));
   return r;
 }
 
-// The line of N planes in lockstep, the fast way: the planes of a range do
-// not touch each other, so doing them side by side (rather than all planes per
-// pixel) gives the same dots, and the error chains of two planes overlap in
-// the processor. Mode is the slot cycle's mode, fixing the taps.
-template <bool FourLevel, bool Reverse, bool HiRes, int Mode, int N>
-void planesLine(PlaneRun* runs, int pixels, uint32_t x) {
-  constexpr int kRuns = HiRes ? 2 : 1;
+// Lays out the row constants of a plane in dot order from column x on.
+template <bool FourLevel, bool Reverse>
+void planeRow(const _EDDATA& ch, uint32_t x, uint32_t y, PlaneRow& row) {
+  const int16_t* shift = ch.shift + y * 256;
+  const int16_t* noise = ch.tableA + y * 256;
+  for (uint32_t k = 0; k < 256; ++k) {
+    const uint32_t c = (Reverse ? x - k : x + k) & 255;
+    int16_t t = shift[c];
+    if (FourLevel && t < 3) t = 2;
+    auto threshold = [&](int16_t p) { return static_cast<int32_t>(scaled(i16(p + t))); };
+    row.top[k] = threshold(ch.p[0]);
+    row.second[k] = threshold(ch.p[1]);
+    row.third[k] = threshold(ch.p[2]);
+    row.zero[k] = threshold(ch.p[6]);
+    row.forced[k] = noise[c] <= (FourLevel ? 0 : 1);
+  }
+  row.topChoice = levelChoice(FourLevel ? 3 : 1, ch.p[3]);
+  row.secondChoice = levelChoice(2, ch.p[4]);
+  row.thirdChoice = levelChoice(1, ch.p[5]);
+  row.forcedFarChoice = levelChoice(1, ch.p[7]);
+  row.forcedNearChoice = levelChoice(1, ch.p[5]);
+  row.p7 = scaled(ch.p[7]);
+  row.forcedFar = i16(-(ch.p[7] / 4));
+  row.forcedNear = i16(-(ch.p[7] / 16));
+}
+
+// What changes from dot to dot in one plane. Each plane has a variable of
+// its own (no array), so that the compiler keeps the fields in registers.
+struct Lane {
+  int16_t* e;     // error entry of the dot to make
+  uint32_t near;  // the dot just made, scaled, its level below
+  unsigned acc;   // output byte being filled
+  // With Window (else read again from the error line, which leaves the
+  // registers to two planes): the dot before the one just made, and the
+  // previous line's entries beside the dot (before it and at it).
+  uint32_t farther;
+  int before;
+  int at;
+};
+
+// Makes dot s of a line in one plane.
+template <bool FourLevel, bool Reverse, int Mode, bool Window>
+[[gnu::always_inline]] inline void makeDot(Lane& l, const PlaneRow& row, unsigned s, const uint32_t& input) {
   constexpr int kStep = Reverse ? -3 : 3;
   constexpr int kTapB = Mode == 1 ? -2 : 1;
   constexpr int kTapC = Mode == 0 ? 2 : -1;
-  constexpr int kDotsPerByte = FourLevel ? 4 : 8;
-  constexpr int kPixelsPerGroup = kDotsPerByte / kRuns;
-  PlaneRun r[N];
-  for (int q = 0; q < N; ++q) r[q] = runs[q];
-
-  auto dot = [&](PlaneRun& pr, int idx) {
-    const uint16_t value = pr.input;
-    int16_t* e = pr.e;
-    const PlaneRow::Cell cell = pr.row->cell[idx];
-    // Everything but the dot just made is known ahead of it.
-    const int ahead = e[kTapB - kStep] + e[kTapC] + e[kTapB + kStep] + e[-2 * kStep] + 2 * e[kTapB];
-    // |sum >> 3| < 4096 and value <= 1023: no 16-bit wrap past this point.
-    int16_t v = i16((i16(ahead + 2 * pr.near) >> 3) + value);
-    unsigned level = 0;
-    if (value > 0) {
-      // The level decision is as random as the noise, so it is made with
-      // masks, not branches (a compiler turns plain selects back into
-      // jumps): the first threshold reached wins.
-      const int top = -static_cast<int>(v >= cell.t0);
-      int taken = top & pr.p3;
-      level = static_cast<unsigned>(top) & (FourLevel ? 3 : 1);
-      if constexpr (FourLevel) {
-        const int second = -static_cast<int>(v >= cell.t1) & ~top;
-        const int third = -static_cast<int>(v >= cell.t2) & ~top & ~second;
-        taken |= (second & pr.p4) | (third & pr.p5);
-        level |= (static_cast<unsigned>(second) & 2) | (static_cast<unsigned>(third) & 1);
-      }
-      if (pr.row->forced[idx] && level == 0) [[unlikely]] {
-        // Rare cells force a dot into deep negative error so that light
-        // areas do not grow holes.
-        if (v < pr.forcedFar) {
-          level = 1;
-          taken = pr.p7;
-        } else if (v < pr.forcedNear) {
-          level = 1;
-          taken = pr.p5;
-        }
-      }
-      v = i16(v - taken);
-      if (v > static_cast<int16_t>(value)) v = static_cast<int16_t>(value);
-    } else {
-      v = i16(v + 1);
-      if (v >= cell.t6) v = i16(v - pr.p7);
+  constexpr uint32_t kWhole = 0xffff0000u;
+  int16_t* const at = l.e;
+  const unsigned k = s & 255;
+  // The sum of the eight weighted neighbours wraps to 16 bits before the
+  // shift; everything but the dot just made is known ahead of it. The levels
+  // below the scaled values add at most 9 and never reach the upper half.
+  uint32_t ahead;
+  if constexpr (Window) {
+    const int after = at[kTapB + kStep];
+    ahead = scaled(l.before + at[kTapC] + after + 2 * l.at) + l.farther;
+    l.before = l.at;
+    l.at = after;
+  } else {
+    ahead = scaled(at[kTapB - kStep] + at[kTapC] + at[kTapB + kStep] + 2 * at[kTapB] + at[-2 * kStep]);
+  }
+  const uint32_t sum = ahead + 2 * l.near;
+  // |sum >> 3| < 4096 and in <= 1023: v (the upper half) does not wrap.
+  const int32_t v = (static_cast<int32_t>(sum) >> 3) + static_cast<int32_t>(input);
+  uint32_t choice = 0;
+  uint32_t made;
+  if (static_cast<int32_t>(input) > 0) [[likely]] {
+    // The lowest level first: the first threshold reached from the top wins
+    // whatever order the thresholds come in.
+    if constexpr (FourLevel) {
+      chooseAtOrAbove(v, row.third[k], choice, row.thirdChoice);
+      chooseAtOrAbove(v, row.second[k], choice, row.secondChoice);
     }
-    *e = v;
-    pr.e = e + kStep;
-    pr.near = v;
+    chooseAtOrAbove(v, row.top[k], choice, row.topChoice);
+    if (row.forced[k] && choice == 0) [[unlikely]] {
+      // Rare cells force a dot into deep negative error so that light areas
+      // do not grow holes.
+      if ((v >> 16) < row.forcedFar) {
+        choice = row.forcedFarChoice;
+      } else if ((v >> 16) < row.forcedNear) {
+        choice = row.forcedNearChoice;
+      }
+    }
+    const uint32_t taken = (static_cast<uint32_t>(v) & kWhole) - choice;
+    made = smaller(taken, input);
+    const unsigned level = taken & 3;
     if constexpr (Reverse) {
-      pr.acc = static_cast<uint8_t>(FourLevel ? (pr.acc >> 2 | level << 6) : (pr.acc >> 1 | level << 7));
+      l.acc = FourLevel ? (l.acc >> 2 | level << 6) : (l.acc >> 1 | level << 7);
     } else {
-      pr.acc = static_cast<uint8_t>(FourLevel ? (pr.acc << 2 | level) : (pr.acc << 1 | level));
+      l.acc = FourLevel ? (l.acc << 2 | level) : (l.acc << 1 | level);
+    }
+  } else {
+    made = (static_cast<uint32_t>(v) & kWhole) + scaled(1);
+    if (static_cast<int32_t>(made) >= row.zero[k]) made -= row.p7;
+    l.acc = Reverse ? l.acc >> (FourLevel ? 2 : 1) : l.acc << (FourLevel ? 2 : 1);
+  }
+  *at = static_cast<int16_t>(made >> 16);
+  l.e = at + kStep;
+  if constexpr (Window) l.farther = l.near;
+  l.near = made;
+}
+
+// Pixels of a stretch are mapped to inputs in a loop of their own, which the
+// compiler vectorises.
+constexpr int kStretch = 256;
+
+// Returns qvr::halftoneInput(sample) without a division: 1023 / 65280 =
+// 341 / (256 * 85), and w / 85 for w < 86977 is (w * 49345) >> 22 with the
+// product within 32 bits, which vector units multiply.
+constexpr uint32_t mappedInput(uint16_t sample) {
+  const uint32_t s = sample > 65280 ? 65280u : sample;
+  return (((s * 341u + 10880u) >> 8) * 49345u) >> 22;
+}
+
+constexpr bool mappedInputIsExact() {
+  for (uint32_t s = 0; s <= 0xffff; ++s) {
+    const uint32_t t = s > 65280 ? 65280u : s;
+    if (mappedInput(static_cast<uint16_t>(s)) != (t * 1023u + 32640u) / 65280u) return false;
+  }
+  return true;
+}
+static_assert(mappedInputIsExact());
+
+// Maps count samples to scaled inputs.
+void mapStretch(const uint16_t* from, uint32_t* to, int count) {
+  for (int k = 0; k < count; ++k) to[k] = mappedInput(from[k]) << 16;
+}
+
+// Makes the dots of count pixels (inputs in the order of the pixels, made
+// backwards with Reverse) of N planes, from
+// dot s of the line on, and writes a byte per whole group from byte `byte`
+// on. A function of its own, with the lanes copied into locals, so that the
+// compiler has the registers for the dot chain. Returns the next dot number.
+template <bool FourLevel, bool Reverse, bool HiRes, int Mode, int N>
+[[gnu::noinline]] unsigned stretchDots(Lane* lanes, const PlaneRun* runs, const PlaneRow* rows,
+                                       const uint32_t (*inputs)[kStretch], int count, unsigned s, int byte) {
+  constexpr int kRuns = HiRes ? 2 : 1;
+  constexpr int kPixelsPerGroup = (FourLevel ? 4 : 8) / kRuns;
+  // Two planes leave no registers for the window.
+  constexpr bool kWindow = N == 1;
+  Lane l0 = lanes[0], l1 = lanes[N - 1];
+  const PlaneRun& c0 = runs[0];
+  const PlaneRun& c1 = runs[N - 1];
+  const PlaneRow& r0 = rows[0];
+  const PlaneRow& r1 = rows[N - 1];
+  auto pixel = [&](int made) {
+    const int k = Reverse ? count - 1 - made : made;
+    for (int i = 0; i < kRuns; ++i) {
+      makeDot<FourLevel, Reverse, Mode, kWindow>(l0, r0, s, inputs[0][k]);
+      if constexpr (N == 2) makeDot<FourLevel, Reverse, Mode, kWindow>(l1, r1, s, inputs[N - 1][k]);
+      ++s;
     }
   };
-  auto pixel = [&](int j) {
-    for (int q = 0; q < N; ++q) r[q].input = qvr::halftoneInput(r[q].in[j]);
-    for (int i = 0; i < kRuns; ++i) {
-      const int idx = static_cast<int>(x);
-      for (int q = 0; q < N; ++q) dot(r[q], idx);
-      x = Reverse ? (x - 1) & 255 : (x + 1) & 255;
+  const int groups = count / kPixelsPerGroup;
+  int k = 0;
+  for (int g = 0; g < groups; ++g) {
+    for (int j = 0; j < kPixelsPerGroup; ++j) pixel(k++);
+    c0.out[byte] = static_cast<uint8_t>(l0.acc);
+    if constexpr (N == 2) c1.out[byte] = static_cast<uint8_t>(l1.acc);
+    byte += Reverse ? -1 : 1;
+  }
+  for (; k < count; ++k) pixel(k);
+  lanes[0] = l0;
+  if constexpr (N == 2) lanes[N - 1] = l1;
+  return s;
+}
+
+// The line of N (1 or 2) planes in lockstep, the fast way: the planes of a
+// range do not touch each other, so doing them side by side (rather than all
+// planes per pixel) gives the same dots, and the error chains of two planes
+// overlap in the processor. Mode is the slot cycle's mode, fixing the taps.
+template <bool FourLevel, bool Reverse, bool HiRes, int Mode, int N>
+void planesLine(PlaneRun* runs, int pixels, uint32_t x, uint32_t y) {
+  static_assert(N == 1 || N == 2);
+  constexpr int kRuns = HiRes ? 2 : 1;
+  constexpr int kStep = Reverse ? -3 : 3;
+  constexpr int kTapB = Mode == 1 ? -2 : 1;
+  constexpr int kPixelsPerGroup = (FourLevel ? 4 : 8) / kRuns;
+  static_assert(kStretch % kPixelsPerGroup == 0);
+  PlaneRow rows[N];
+  Lane lanes[N];
+  uint16_t last[N];  // input of the last pixel made
+  for (int q = 0; q < N; ++q) {
+    const PlaneRun& c = runs[q];
+    planeRow<FourLevel, Reverse>(*c.ch, x, y, rows[q]);
+    lanes[q] = Lane{c.e, scaled(c.near), c.acc, scaled(c.e[-2 * kStep]), c.e[kTapB - kStep], c.e[kTapB]};
+    last[q] = c.input;
+  }
+  unsigned s = 0;  // dots made in this line
+  // Inputs of the stretch, scaled.
+  uint32_t inputs[N][kStretch];
+  // Pixels first, first -+ 1, ... (count of them, in the direction of the
+  // line), from a whole group on or with no whole group.
+  auto stretch = [&](int first, int count) {
+    for (int q = 0; q < N; ++q) {
+      const uint16_t* from = runs[q].in + first;
+      mapStretch(Reverse ? from - (count - 1) : from, inputs[q], count);
+      last[q] = qvr::halftoneInput(from[Reverse ? 1 - count : count - 1]);
     }
+    s = stretchDots<FourLevel, Reverse, HiRes, Mode, N>(lanes, runs, rows, inputs, count, s, first / kPixelsPerGroup);
   };
 
   const int groups = pixels / kPixelsPerGroup;
   const int rest = pixels - groups * kPixelsPerGroup;
+  const int whole = groups * kPixelsPerGroup;
   if constexpr (Reverse) {
     // Groups stay aligned to the left edge; the pixels past the last whole
     // group come first and are diffused, not written.
-    for (int j = pixels - 1; j >= groups * kPixelsPerGroup; --j) pixel(j);
-    for (int g = groups - 1; g >= 0; --g) {
-      for (int j = kPixelsPerGroup - 1; j >= 0; --j) pixel(g * kPixelsPerGroup + j);
-      for (int q = 0; q < N; ++q) r[q].out[g] = r[q].acc;
-    }
+    if (rest > 0) stretch(pixels - 1, rest);
+    for (int done = 0; done < whole; done += kStretch) stretch(whole - 1 - done, std::min(kStretch, whole - done));
   } else {
-    for (int g = 0; g < groups; ++g) {
-      for (int j = 0; j < kPixelsPerGroup; ++j) pixel(g * kPixelsPerGroup + j);
-      for (int q = 0; q < N; ++q) r[q].out[g] = r[q].acc;
-    }
-    for (int j = 0; j < rest; ++j) pixel(groups * kPixelsPerGroup + j);
+    for (int done = 0; done < whole; done += kStretch) stretch(done, std::min(kStretch, whole - done));
+    if (rest > 0) stretch(whole, rest);
   }
   for (int q = 0; q < N; ++q) {
-    r[q].ch->output = r[q].acc;
-    r[q].ch->input = r[q].input;
-    r[q].ch->errorPosition = r[q].e;
+    runs[q].ch->output = static_cast<uint8_t>(lanes[q].acc);
+    runs[q].ch->input = last[q];
+    runs[q].ch->errorPosition = lanes[q].e;
   }
 }
 
 template <bool FourLevel, bool Reverse, bool HiRes, int Mode>
-void rangeLine(PlaneRun* runs, int count, int pixels, uint32_t x) {
+void rangeLine(PlaneRun* runs, int count, int pixels, uint32_t x, uint32_t y) {
   int q = 0;
-  for (; q + 1 < count; q += 2) planesLine<FourLevel, Reverse, HiRes, Mode, 2>(runs + q, pixels, x);
-  if (q < count) planesLine<FourLevel, Reverse, HiRes, Mode, 1>(runs + q, pixels, x);
+  for (; q + 1 < count; q += 2) planesLine<FourLevel, Reverse, HiRes, Mode, 2>(runs + q, pixels, x, y);
+  if (q < count) planesLine<FourLevel, Reverse, HiRes, Mode, 1>(runs + q, pixels, x, y);
 }
 
 template <bool FourLevel, bool Reverse, bool HiRes>
-void rangeLineByMode(uint32_t mode, PlaneRun* runs, int count, int pixels, uint32_t x) {
+void rangeLineByMode(uint32_t mode, PlaneRun* runs, int count, int pixels, uint32_t x, uint32_t y) {
   if (mode == 0) {
-    rangeLine<FourLevel, Reverse, HiRes, 0>(runs, count, pixels, x);
+    rangeLine<FourLevel, Reverse, HiRes, 0>(runs, count, pixels, x, y);
   } else if (mode == 1) {
-    rangeLine<FourLevel, Reverse, HiRes, 1>(runs, count, pixels, x);
+    rangeLine<FourLevel, Reverse, HiRes, 1>(runs, count, pixels, x, y);
   } else {
-    rangeLine<FourLevel, Reverse, HiRes, 2>(runs, count, pixels, x);
+    rangeLine<FourLevel, Reverse, HiRes, 2>(runs, count, pixels, x, y);
   }
 }
 
@@ -418,18 +578,16 @@ void halftoneLine(_DEVDATA* handle, uint16_t** in, uint8_t** out, int pixels, in
   const uint32_t x0 = lead.x & 255, y = lead.y & 255;
   if (dots > 0) {
     PlaneRun planes[kChannels];
-    PlaneRow rows[kChannels];
     int count = 0;
     for (int p = firstPlane; p <= lastPlane; ++p) {
       if (!in[p] || !out[p]) continue;
-      planes[count] = startPlane<FourLevel>(state->channels[ColorTable(p, state)], rows[count], in[p], out[p], y,
-                                            lead.slotStart, dots, reverse);
+      planes[count] = startPlane(state->channels[ColorTable(p, state)], in[p], out[p], lead.slotStart, dots, reverse);
       ++count;
     }
     auto* line =
         reverse ? (runs == 2 ? &rangeLineByMode<FourLevel, true, true> : &rangeLineByMode<FourLevel, true, false>)
                 : (runs == 2 ? &rangeLineByMode<FourLevel, false, true> : &rangeLineByMode<FourLevel, false, false>);
-    line(mode, planes, count, pixels, x0);
+    line(mode, planes, count, pixels, x0, y);
   }
   lead.x = reverse ? (x0 - static_cast<uint32_t>(dots)) & 255 : (x0 + static_cast<uint32_t>(dots)) & 255;
   lead.y = (y + 1) & 255;
