@@ -123,6 +123,8 @@ CutWhiteImpl::CutWhiteImpl(WHITEDATA_TYPE const& white, int32_t length)
   const size_t columns = static_cast<size_t>(blocks_) * kCutBlock;
   const auto setUp = [&](Rule& rule, int32_t rx, int32_t ry, bool startsTriggered) {
     rule.hit.assign(columns, 0);
+    rule.swept.assign(blocks_, 0);
+    rule.covered.assign(blocks_, 0);
     // A radius-0 ellipse holds only its centre, which never triggers its own rule.
     rule.active = rx > 0 || ry > 0;
     if (!rule.active) return;
@@ -135,6 +137,12 @@ CutWhiteImpl::CutWhiteImpl(WHITEDATA_TYPE const& white, int32_t length)
       if (rule.reachOf[v] >= kCutBlock - 1) rule.blockCover = v;
     }
     rule.reachOf[ry + 1] = -1;
+    // The rows of the ellipse shrink from the middle out, so the distances
+    // whose half-width reaches d columns are those up to heightOf[d].
+    rule.heightOf.assign(rx + 1, -1);
+    for (int32_t d = 0; d <= rx; ++d) {
+      while (rule.heightOf[d] < ry && rule.reachOf[rule.heightOf[d] + 1] >= d) ++rule.heightOf[d];
+    }
     // The rows before the page hold no white: the choke sees them as
     // triggers from the start. Padding columns past the ring never trigger.
     const uint8_t start = startsTriggered ? 0 : rule.cap;
@@ -142,14 +150,15 @@ CutWhiteImpl::CutWhiteImpl(WHITEDATA_TYPE const& white, int32_t length)
     rule.down.assign(columns, kNoneBelow);
     rule.newestUp.assign(columns, startsTriggered ? 0 : static_cast<uint8_t>(my_ + 2));
     rule.gapBelow.assign(static_cast<size_t>(flags_.rows()) * flags_.stride(), 0);
-    rule.distance.assign(columns, rule.cap);
+    // Padded on both sides with "no trigger" for the window test of sweepNarrow.
+    rule.distance.assign(columns + 2 * kDistancePad, rule.cap);
     std::fill_n(rule.up.begin(), width_, start);
     std::fill_n(rule.down.begin(), width_, startsTriggered ? 0 : kNoneBelow);
-    std::fill_n(rule.distance.begin(), width_, start);
+    std::fill_n(rule.distance.begin() + kDistancePad, width_, start);
     rule.blockMin.resize(blocks_);
     for (int32_t k = 0; k < blocks_; ++k) {
-      rule.blockMin[k] =
-          *std::min_element(rule.distance.begin() + k * kCutBlock, rule.distance.begin() + (k + 1) * kCutBlock);
+      rule.blockMin[k] = *std::min_element(rule.distance.begin() + kDistancePad + k * kCutBlock,
+                                           rule.distance.begin() + kDistancePad + (k + 1) * kCutBlock);
     }
   };
   setUp(choke_, white.chokeX, white.chokeY, true);
@@ -305,9 +314,9 @@ void CutWhiteImpl::advance(Rule& rule) {
       rule.gapBelow.data() + static_cast<size_t>(flags_.physical(my_ > 0 ? my_ - 1 : 0)) * stride;
   const uint8_t cap = rule.cap;
   advanceColumns<kColourRule>(cut, newest, gapAbove, rule.up.data(), rule.down.data(), rule.newestUp.data(),
-                              rule.distance.data(), width_, cap, static_cast<uint8_t>(my_),
+                              rule.distance.data() + kDistancePad, width_, cap, static_cast<uint8_t>(my_),
                               static_cast<uint8_t>(my_ + 2));
-  const uint8_t* distance = rule.distance.data();
+  const uint8_t* distance = rule.distance.data() + kDistancePad;
   const int32_t blocks = blocks_;
   for (int32_t k = 0; k < blocks; ++k) {
     const uint8_t* block = distance + k * kCutBlock;
@@ -322,6 +331,8 @@ void CutWhiteImpl::advance(Rule& rule) {
 void CutWhiteImpl::markHits(Rule& rule, const uint8_t* blockHasPixels) {
   const int32_t first = mx_ / kCutBlock;
   const int32_t last = (mx_ + length_ - 1) / kCutBlock;
+  int32_t* swept = rule.swept.data();
+  int32_t count = 0;
   for (int32_t k = first; k <= last; ++k) {
     if (!blockHasPixels[k]) continue;
     uint8_t* hit = rule.hit.data() + k * kCutBlock;
@@ -334,50 +345,117 @@ void CutWhiteImpl::markHits(Rule& rule, const uint8_t* blockHasPixels) {
     bool near = false;
     for (int32_t j = lo; j <= hi; ++j) near |= rule.blockMin[j] < rule.cap;
     if (near) {
-      sweepBlock(rule, k);
+      swept[count++] = k;
     } else {
       std::fill_n(hit, kCutBlock, 0);
     }
   }
+  if (count == 0) return;
+  if (rule.rx <= kNarrow) {
+    sweepNarrow(rule, count);
+  } else {
+    sweepBlocks(rule, count);
+  }
 }
 
-// Sweeps one block column by column: a column reaches rightwards and
-// leftwards by its half-width. Only columns within rx of the block count, and
-// of those only the blocks that hold a trigger within reach.
-void CutWhiteImpl::sweepBlock(Rule& rule, int32_t block) {
-  const int16_t* reachOf = rule.reachOf.data();
-  const uint8_t* distance = rule.distance.data();
-  const uint8_t* blockMin = rule.blockMin.data();
+// Sweeps the blocks listed in rule.swept for a narrow ellipse: a column is
+// hit when, for some offset d within rx, a column d away on either side has
+// its trigger within the ellipse's height at d. The columns of a block are
+// tested side by side, which the compiler turns into vector operations.
+void CutWhiteImpl::sweepNarrow(Rule& rule, int32_t count) {
+  const uint8_t* distance = rule.distance.data() + kDistancePad;
+  const int16_t* heightOf = rule.heightOf.data();
+  const int32_t* swept = rule.swept.data();
   uint8_t* hit = rule.hit.data();
-  const int32_t b = block * kCutBlock;
-  const int32_t e = b + kCutBlock - 1;
-  const int32_t lo = std::max(0, b - rule.rx);
-  const int32_t hi = std::min(blocks_ * kCutBlock - 1, e + rule.rx);
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t b = swept[i] * kCutBlock;
+    const uint8_t* at = distance + b;
+    uint8_t reached[kCutBlock];
+    // Every column of a rule's ellipse reaches its own column (height ry).
+    const auto h0 = static_cast<uint8_t>(heightOf[0]);
+    for (int32_t c = 0; c < kCutBlock; ++c) reached[c] = std::min(at[c], h0) == at[c];
+    for (int32_t d = 1; d <= rule.rx; ++d) {
+      if (heightOf[d] < 0) break;
+      const auto h = static_cast<uint8_t>(heightOf[d]);
+      for (int32_t c = 0; c < kCutBlock; ++c) {
+        const uint8_t m = std::min(at[c - d], at[c + d]);
+        reached[c] |= std::min(m, h) == m;
+      }
+    }
+    std::copy_n(reached, kCutBlock, hit + b);
+  }
+}
+
+// Sweeps the blocks listed in rule.swept column by column: a column reaches
+// rightwards and leftwards by its half-width. A block needs the columns
+// within rx of it; the running extremes carry on from one listed block to the
+// next, since a column further away than rx reaches no column of the block
+// and so cannot change them there. Blocks without a trigger within reach add
+// nothing and are skipped.
+void CutWhiteImpl::sweepBlocks(Rule& rule, int32_t count) {
+  const int16_t* reachOf = rule.reachOf.data();
+  const uint8_t* distance = rule.distance.data() + kDistancePad;
+  const uint8_t* blockMin = rule.blockMin.data();
+  const int32_t* swept = rule.swept.data();
+  uint8_t* hit = rule.hit.data();
+  uint8_t* covered = rule.covered.data();
+  const int32_t columns = blocks_ * kCutBlock;
+  // Adds columns from..to-1 (within one block) to the running extremes.
+  const auto widenRight = [&](int32_t& right, int32_t from, int32_t to) {
+    for (int32_t c = from; c < to; ++c) right = std::max(right, c + reachOf[distance[c]]);
+  };
+  const auto widenLeft = [&](int32_t& left, int32_t from, int32_t to) {
+    for (int32_t c = to - 1; c >= from; --c) left = std::min(left, c - reachOf[distance[c]]);
+  };
+
+  // Rightwards: the columns to the left of each block and the block itself.
   int32_t right = INT32_MIN / 2;
-  for (int32_t j = lo / kCutBlock; j < block; ++j) {
-    if (blockMin[j] == rule.cap) continue;
-    for (int32_t c = std::max(lo, j * kCutBlock); c < (j + 1) * kCutBlock; ++c) {
+  int32_t done = 0;  // columns below this are in `right` (or out of reach)
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t b = swept[i] * kCutBlock;
+    const int32_t e = b + kCutBlock - 1;
+    const int32_t lo = std::max(0, b - rule.rx);
+    if (done < lo) {
+      right = INT32_MIN / 2;
+      done = lo;
+    }
+    for (int32_t j = done / kCutBlock; j < swept[i]; ++j) {
+      if (blockMin[j] != rule.cap) widenRight(right, std::max(done, j * kCutBlock), (j + 1) * kCutBlock);
+    }
+    done = b;
+    covered[i] = right >= e;
+    if (covered[i]) {
+      std::fill_n(hit + b, kCutBlock, 1);  // the columns to the left reach across
+      continue;
+    }
+    for (int32_t c = b; c <= e; ++c) {
       right = std::max(right, c + reachOf[distance[c]]);
+      hit[c] = right >= c;
     }
+    done = e + 1;
   }
-  if (right >= e) {
-    std::fill_n(hit + b, kCutBlock, 1);  // the columns to the left reach across
-    return;
-  }
-  for (int32_t c = b; c <= e; ++c) {
-    right = std::max(right, c + reachOf[distance[c]]);
-    hit[c] = right >= c;
-  }
+
+  // Leftwards: the columns to the right of each block and the block itself.
   int32_t left = INT32_MAX / 2;
-  for (int32_t j = hi / kCutBlock; j > block; --j) {
-    if (blockMin[j] == rule.cap) continue;
-    for (int32_t c = std::min(hi, (j + 1) * kCutBlock - 1); c >= j * kCutBlock; --c) {
-      left = std::min(left, c - reachOf[distance[c]]);
+  int32_t from = columns;  // columns from this on are in `left` (or out of reach)
+  for (int32_t i = count - 1; i >= 0; --i) {
+    const int32_t b = swept[i] * kCutBlock;
+    const int32_t e = b + kCutBlock - 1;
+    const int32_t hi = std::min(columns - 1, e + rule.rx);
+    if (from > hi + 1) {
+      left = INT32_MAX / 2;
+      from = hi + 1;
     }
-  }
-  for (int32_t c = e; c >= b; --c) {
-    left = std::min(left, c - reachOf[distance[c]]);
-    hit[c] |= left <= c;
+    for (int32_t j = (from - 1) / kCutBlock; j > swept[i]; --j) {
+      if (blockMin[j] != rule.cap) widenLeft(left, j * kCutBlock, std::min(from, (j + 1) * kCutBlock));
+    }
+    from = e + 1;
+    if (covered[i]) continue;
+    for (int32_t c = e; c >= b; --c) {
+      left = std::min(left, c - reachOf[distance[c]]);
+      hit[c] |= left <= c;
+    }
+    from = b;
   }
 }
 

@@ -122,6 +122,11 @@ class CutFlags {
 // not hit at all, and only the blocks in between are swept column by column.
 // The cells end up exactly as the point walk leaves them.
 inline constexpr int32_t kCutBlock = 32;
+// Rules whose horizontal radius is at most kNarrow test a block's columns side
+// by side against every offset instead of sweeping; their distances carry
+// kDistancePad columns of "no trigger" on either side.
+inline constexpr int32_t kNarrow = 16;
+inline constexpr int32_t kDistancePad = 32;
 
 class CutWhiteImpl final : public CutWhite {
  public:
@@ -147,6 +152,7 @@ class CutWhiteImpl final : public CutWhite {
     uint8_t cap = 0;                // ry + 1: no trigger within reach
     int32_t blockCover = -1;        // largest distance whose half-width spans a block
     std::vector<int16_t> reachOf;   // distance 0..cap -> half-width, -1 at cap
+    std::vector<int16_t> heightOf;  // half-width 0..rx -> largest distance reaching it, -1 for none
     std::vector<uint8_t> up;        // saturates at cap
     std::vector<uint8_t> down;      // kNoneBelow when none down to the newest row
     std::vector<uint8_t> newestUp;  // newest row to the trigger above, saturating
@@ -157,13 +163,16 @@ class CutWhiteImpl final : public CutWhite {
     std::vector<uint8_t> distance;  // min(up, down, cap) for the row being cut
     std::vector<uint8_t> blockMin;  // least distance per block
     std::vector<uint8_t> hit;       // scratch of Cut: pixel reached
+    std::vector<int32_t> swept;     // scratch of Cut: blocks to sweep, ascending
+    std::vector<uint8_t> covered;   // scratch of Cut: per swept block, reached whole from the left
   };
   template <bool kColourRule>
   void advance(Rule& rule);
   template <bool kColourRule>
   void recordGaps(Rule& rule);
   void markHits(Rule& rule, const uint8_t* blockHasPixels);
-  void sweepBlock(Rule& rule, int32_t block);
+  void sweepBlocks(Rule& rule, int32_t count);
+  void sweepNarrow(Rule& rule, int32_t count);
 
   int32_t length_;
   int32_t mx_;
