@@ -4,7 +4,6 @@
 #include "pipeline/line_sender.h"
 
 #include <gtest/gtest.h>
-#include <tiffio.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -22,8 +21,11 @@
 #include "pipeline/dither.h"
 #include "pipeline/job_format.h"
 #include "pipeline/job_writer.h"
+#include "pipeline/packbits_tiff_fixture.h"
 
 namespace {
+
+using qvr::test::libtiffDecode;
 
 using Bytes = std::vector<uint8_t>;
 namespace jf = qvr::jobformat;
@@ -74,30 +76,6 @@ std::vector<Command> commandsOf(const Bytes& b) {
     o += jf::padded4(8 + len);
   }
   return out;
-}
-
-// Decodes one PackBits payload of m bytes with libtiff's codec: a one-strip
-// 8-bit TIFF whose strip is the payload as it stands.
-Bytes libtiffDecode(const std::string& dir, const Bytes& coded, uint32_t m) {
-  const std::string path = dir + "/strip.tif";
-  TIFF* out = TIFFOpen(path.c_str(), "w");
-  if (out == nullptr) return {};
-  TIFFSetField(out, TIFFTAG_IMAGEWIDTH, m);
-  TIFFSetField(out, TIFFTAG_IMAGELENGTH, 1u);
-  TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 8);
-  TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-  TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, 1u);
-  TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
-  TIFFWriteRawStrip(out, 0, const_cast<uint8_t*>(coded.data()), static_cast<tmsize_t>(coded.size()));
-  TIFFClose(out);
-  TIFF* in = TIFFOpen(path.c_str(), "r");
-  if (in == nullptr) return {};
-  Bytes decoded(m);
-  const tmsize_t got = TIFFReadEncodedStrip(in, 0, decoded.data(), m);
-  TIFFClose(in);
-  if (got != static_cast<tmsize_t>(m)) return {};
-  return decoded;
 }
 
 // Inflates one complete zlib stream that must use all of coded and give

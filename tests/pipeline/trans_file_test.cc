@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <tiffio.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -14,7 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "pipeline/packbits_tiff_fixture.h"
+
 namespace {
+
+using qvr::test::libtiffDecode;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -114,30 +117,6 @@ struct ReaderCloser {
   void operator()(void* h) const { CloseZEApplyTransFileParam(h); }
 };
 using Reader = std::unique_ptr<void, ReaderCloser>;
-
-// Decodes one PackBits stream of m bytes with libtiff's codec: a one-strip
-// 8-bit TIFF whose strip is the coded bytes as they are.
-Bytes libtiffDecode(const std::string& dir, const Bytes& coded, uint32_t m) {
-  const std::string path = dir + "/strip.tif";
-  TIFF* out = TIFFOpen(path.c_str(), "w");
-  if (out == nullptr) return {};
-  TIFFSetField(out, TIFFTAG_IMAGEWIDTH, m);
-  TIFFSetField(out, TIFFTAG_IMAGELENGTH, 1u);
-  TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 8);
-  TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-  TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, 1u);
-  TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
-  TIFFWriteRawStrip(out, 0, const_cast<uint8_t*>(coded.data()), static_cast<tmsize_t>(coded.size()));
-  TIFFClose(out);
-  TIFF* in = TIFFOpen(path.c_str(), "r");
-  if (in == nullptr) return {};
-  Bytes decoded(m);
-  const tmsize_t got = TIFFReadEncodedStrip(in, 0, decoded.data(), m);
-  TIFFClose(in);
-  if (got != static_cast<tmsize_t>(m)) return {};
-  return decoded;
-}
 
 // --- header and the writer's row layout ------------------------------------
 
