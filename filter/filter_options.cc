@@ -1,6 +1,8 @@
 // Reading the job options of a print-system job into the job option record.
 #include "filter/filter_options.h"
 
+#include "pipeline/job_writer.h"
+
 #include <strings.h>
 
 #include <cerrno>
@@ -113,13 +115,9 @@ long long leadingInteger(const char* text) {
 void copyJobName(const char* title, char (&field)[128]) {
   std::memset(field, 0, sizeof field);
   if (!title) return;
-  std::size_t length = strnlen(title, kJobNameBytes + 1);
-  if (length > kJobNameBytes) {
-    // Cut before the character that does not fit whole: step back over
-    // continuation bytes (10xxxxxx) to the start of that character.
-    length = kJobNameBytes;
-    while (length > 0 && (static_cast<unsigned char>(title[length]) & 0xC0u) == 0x80u) --length;
-  }
+  // Cut before the character that does not fit whole, as the job writer cuts
+  // the name it sends.
+  const std::size_t length = qvr::utf8CutLength(title, strnlen(title, kJobNameBytes + 1), kJobNameBytes);
   std::memcpy(field, title, length);
 }
 
