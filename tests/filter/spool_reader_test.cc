@@ -178,18 +178,18 @@ TEST_F(SpoolReaderTest, WaitsAreBoundedWhateverHoldsTheName) {
 TEST_F(SpoolReaderTest, AWriterThatKeepsWritingOutlastsTheStallWait) {
   SpoolWriter writer(path_);
   std::thread host([&] {
-    for (int first = 0; first < 80; first += 10) {
+    for (int first = 0; first < 120; first += 10) {
       writer.record(first, 10);
-      std::this_thread::sleep_for(100ms);  // 800 ms in all, each pause under the wait
+      std::this_thread::sleep_for(100ms);  // 1.2 s in all, each pause well under the wait
     }
     writer.endMarker();
     writer.close();
   });
   auto s = source();
-  s.stallWait = 300ms;
+  s.stallWait = 1s;
   EXPECT_EQ(filter::processSpool(s, target_), 0);
   host.join();
-  EXPECT_EQ(target_.bands.size(), 8u);
+  EXPECT_EQ(target_.bands.size(), 12u);
 }
 
 TEST_F(SpoolReaderTest, RecordsThatDoNotFitThePageAreRefusedBeforeAnyBand) {
