@@ -34,6 +34,10 @@ int runBand(FilterHandle* h, uint8_t* rows, bool rgba, int width, int lines, int
     firstLine = 0;
   }
   const int used = std::min(lines, h->pageHeight - firstLine);
+  // Bands come in page order: one that starts above the next expected line
+  // would print its lines a second time, past the platen's length. Refused
+  // before the caller's pixels are touched. The trans file keeps no line.
+  if (!h->pipeline->hasTransWriter() && static_cast<uint32_t>(firstLine) < h->nextLine) return kBandDoesNotFit;
   if (rgba) {
     const std::size_t pixels = static_cast<std::size_t>(width) * used;
     if (!h->whiteInk)

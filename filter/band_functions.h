@@ -43,7 +43,8 @@ struct FilterHandle {
 
 // Hands one band (RGB, or RGBA when rgba) to the handle's pipeline. RGBA rows
 // are prepared in the caller's buffer (white fix or compositing on white).
-// Returns 0 or a negative code; failures close nothing.
+// Returns 0 or a negative code (-1603 also for a band that starts above the
+// next expected line); failures close nothing.
 int processBand(FilterHandle* handle, uint8_t* rows, bool rgba, int width, int lines, int firstLine,
                 bool fixWhite) noexcept;
 

@@ -19,11 +19,6 @@ namespace {
 constexpr unsigned kDpi = 600;
 constexpr unsigned kPointsPerInch = 72;
 
-struct RasterCloser {
-  void operator()(cups_raster_t* raster) const { cupsRasterClose(raster); }
-};
-using RasterPtr = std::unique_ptr<cups_raster_t, RasterCloser>;
-
 // Converts a length in points to 600-dpi pixels. The header's numbers come
 // from outside: anything not finite counts as 0, and the result is bounded
 // well inside 64 bits.
@@ -80,43 +75,63 @@ Placement placeRaster(const cups_page_header2_t& h, int pageWidth) {
   return at;
 }
 
-RasterResult processRasterStream(int fd, BandTarget& target) {
-  RasterResult result;
-  RasterPtr raster(cupsRasterOpen(fd, CUPS_RASTER_READ));
-  if (!raster) {
-    result.code = 1;
-    return result;
+RasterPage::~RasterPage() {
+  if (raster_) cupsRasterClose(raster_);
+  if (ownsFd_) ::close(fd_);
+}
+
+bool RasterPage::open(const char* rasterFile) {
+  if (!rasterFile) return openStream(STDIN_FILENO);
+  const int fd = ::open(rasterFile, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    std::fprintf(stderr, "ERROR: Unable to open raster file - : %s\n", std::strerror(error));
+    ::sleep(1);
+    return false;
   }
-  cups_page_header2_t header;
-  if (!cupsRasterReadHeader2(raster.get(), &header)) {
-    result.code = 1;
-    return result;
+  const bool ok = openStream(fd);
+  ownsFd_ = true;
+  return ok;
+}
+
+bool RasterPage::openStream(int fd) {
+  fd_ = fd;
+  // libcups reads the sync word at open and refuses headers it cannot use
+  // itself (no width, line bytes that do not fit the width): both leave the
+  // job without a page, which is a failure, not an empty job.
+  raster_ = cupsRasterOpen(fd, CUPS_RASTER_READ);
+  if (!raster_ || !cupsRasterReadHeader2(raster_, &header_)) {
+    const char* why = cupsRasterErrorString();
+    std::fprintf(stderr, "ERROR: The raster stream holds no readable page%s%s\n", why && *why ? ": " : "",
+                 why ? why : "");
+    return false;
   }
+  return true;
+}
+
+bool RasterPage::fits(int pageWidth) const {
+  const std::string problem = checkRasterHeader(header_, pageWidth);
+  if (problem.empty()) return true;
+  std::fprintf(stderr, "ERROR: %s\n", problem.c_str());
+  return false;
+}
+
+int RasterPage::print(BandTarget& target) {
+  if (!raster_ || header_.cupsHeight == 0) return 1;
   const int pageWidth = target.pageWidth();
-  const std::string problem = checkRasterHeader(header, pageWidth);
-  if (!problem.empty()) {
-    std::fprintf(stderr, "ERROR: %s\n", problem.c_str());
-    result.refused = true;
-    result.code = 1;
-    return result;
-  }
-  if (header.cupsHeight == 0) {
-    result.code = 1;
-    return result;
-  }
-  const Placement at = placeRaster(header, pageWidth);
+  const Placement at = placeRaster(header_, pageWidth);
   const std::size_t rowBytes = static_cast<std::size_t>(pageWidth) * 3;
-  const unsigned lineBytes = header.cupsBytesPerLine;
+  const unsigned lineBytes = header_.cupsBytesPerLine;
   // Pure white gets no ink: columns beside a narrow raster stay white for
   // the whole page, so the band is filled once.
   std::vector<uint8_t> band;
   try {
     band.assign(rowBytes * kBandLines, 0xFF);
   } catch (const std::bad_alloc&) {
-    result.code = 1;
-    return result;
+    return 1;
   }
-  const int64_t height = header.cupsHeight;
+  int result = 0;
+  const int64_t height = header_.cupsHeight;
   const int64_t pageHeight = target.pageHeight();
   for (int64_t y = 0; y < height; y += kBandLines) {
     const int64_t firstLine = at.top + y;
@@ -125,36 +140,28 @@ RasterResult processRasterStream(int fd, BandTarget& target) {
     int got = 0;
     while (got < lines) {
       uint8_t* row = band.data() + static_cast<std::size_t>(got) * rowBytes + static_cast<std::size_t>(at.left) * 3;
-      if (cupsRasterReadPixels(raster.get(), row, lineBytes) != lineBytes) break;
+      if (cupsRasterReadPixels(raster_, row, lineBytes) != lineBytes) break;
       ++got;
     }
     // What was read whole is printed; a stream that ends early ends the page.
     if (got == 0) break;
     const int rc = target.processRgb(band.data(), pageWidth, got, static_cast<int>(firstLine));
-    if (rc < 0) {
-      result.code = rc;
-      return result;
-    }
-    result.code = rc;
+    if (rc < 0) return rc;
+    result = rc;
     if (got < lines) break;
   }
   return result;
 }
 
 RasterResult processRaster(const char* rasterFile, BandTarget& target) {
-  if (!rasterFile) return processRasterStream(STDIN_FILENO, target);
-  const int fd = ::open(rasterFile, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    const int error = errno;
-    std::fprintf(stderr, "ERROR: Unable to open raster file - : %s\n", std::strerror(error));
-    ::sleep(1);
-    RasterResult result;
+  RasterResult result;
+  RasterPage page;
+  if (!page.open(rasterFile) || !page.fits(target.pageWidth())) {
     result.code = 1;
     result.refused = true;
     return result;
   }
-  const RasterResult result = processRasterStream(fd, target);
-  ::close(fd);
+  result.code = page.print(target);
   return result;
 }
 

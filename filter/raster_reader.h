@@ -28,19 +28,47 @@ std::string checkRasterHeader(const cups_page_header2_t& header, int pageWidth);
 // in so that the raster stays on the platen.
 Placement placeRaster(const cups_page_header2_t& header, int pageWidth);
 
+// The raster stream of a job with its first page header read. The header
+// is read before anything of the job is written: a stream without a page
+// must leave no job behind.
+class RasterPage {
+ public:
+  RasterPage() = default;
+  ~RasterPage();
+  RasterPage(const RasterPage&) = delete;
+  RasterPage& operator=(const RasterPage&) = delete;
+
+  // Opens the raster file (argument 6), or standard input when rasterFile is
+  // null, and reads the first page header. Returns false, after an ERROR
+  // line, when the file cannot be opened or holds no readable page header.
+  bool open(const char* rasterFile);
+  // The same on a stream the caller owns.
+  bool openStream(int fd);
+  const cups_page_header2_t& header() const { return header_; }
+  // Returns whether the page can be printed on a platen pageWidth pixels
+  // wide; writes the ERROR line when not.
+  bool fits(int pageWidth) const;
+  // Hands the page to target in bands of up to 600 lines on a platen-wide
+  // white band. Returns 0 (also when the stream ends before the first
+  // line), 1 for a page of no lines, or a negative band code.
+  int print(BandTarget& target);
+
+ private:
+  int fd_ = -1;
+  bool ownsFd_ = false;
+  cups_raster_t* raster_ = nullptr;
+  cups_page_header2_t header_{};
+};
+
 // Outcome of the raster loop.
 struct RasterResult {
   int code = 0;          // 0, 1 (nothing printed), or a negative band code
   bool refused = false;  // unusable input: ERROR written, the job fails (exit 1)
 };
 
-// Reads the first page of the raster stream on fd and hands it to target in
-// bands of up to 600 lines on a platen-wide white band. Writes ERROR lines
-// to standard error for refused input. fd stays the caller's.
-RasterResult processRasterStream(int fd, BandTarget& target);
-
-// The raster loop of the program: argument 6 (a raster file) when given,
-// else standard input.
+// The whole raster loop on one target: opens the page (argument 6 when
+// given, else standard input), checks it against the target's page width
+// and prints it.
 RasterResult processRaster(const char* rasterFile, BandTarget& target);
 
 }  // namespace qvr::filter

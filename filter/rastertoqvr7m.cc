@@ -66,6 +66,13 @@ bool jobUser(const char* name, uid_t* uid) {
   return true;
 }
 
+// Returns the platen width in pixels the printer handle will have for the
+// checked record.
+int platenWidth(_QVR7M_OPTION record) {
+  QVR7m_ModifyOption(&record);
+  return QVR7m_OptionToPrintInfo(record).platenWidth;
+}
+
 // Runs the job once the options are read. Returns the exit status.
 int runJob(int argc, char* argv[], const filter::OptionLookup& options) {
   _QVR7M_OPTION record;
@@ -79,6 +86,12 @@ int runJob(int argc, char* argv[], const filter::OptionLookup& options) {
     std::fprintf(stderr, "ERROR: The job options were refused (code %d)\n", rc);
     return rc;
   }
+
+  // The raster's first page header is read and checked before anything of
+  // the job is written: a refused or unreadable raster leaves no job file and
+  // sends the backend nothing.
+  filter::RasterPage page;
+  if (rasterMode && (!page.open(argc == 7 ? argv[6] : nullptr) || !page.fits(platenWidth(record)))) return 1;
 
   const std::string cache = qvr::platform::cacheFolder();
   FILE* output = stdout;
@@ -104,9 +117,7 @@ int runJob(int argc, char* argv[], const filter::OptionLookup& options) {
 
   int result;
   if (rasterMode) {
-    const filter::RasterResult raster = filter::processRaster(argc == 7 ? argv[6] : nullptr, target);
-    if (raster.refused) return 1;
-    result = raster.code;
+    result = page.print(target);
   } else {
     std::string jobId;
     filter::SpoolSource source;

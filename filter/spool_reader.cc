@@ -25,19 +25,24 @@ constexpr uint32_t kSpoolBytesPerPixel = 4;
 // An open spool image file and what is known about its writer.
 class SpoolFile {
  public:
-  SpoolFile(int fd, std::chrono::milliseconds poll) : fd_(fd), poll_(poll) {}
+  SpoolFile(int fd, const SpoolSource& source) : fd_(fd), poll_(source.poll), stallWait_(source.stallWait) {}
   ~SpoolFile() { ::close(fd_); }
   SpoolFile(const SpoolFile&) = delete;
   SpoolFile& operator=(const SpoolFile&) = delete;
 
-  // Reads exactly n bytes, waiting while the writer still holds its lock.
-  // Returns false when the writer is gone (or the read fails) first.
+  // Reads exactly n bytes, waiting while the writer still holds its lock and
+  // the file keeps growing. Returns false when the writer is gone or stalled
+  // (or the read fails) first.
   bool readExact(uint8_t* into, std::size_t n) {
     std::size_t got = 0;
+    // The stall clock runs only while there is nothing to read.
+    bool waiting = false;
+    std::chrono::steady_clock::time_point waitStart;
     while (got < n) {
       const ssize_t r = ::read(fd_, into + got, n - got);
       if (r > 0) {
         got += static_cast<std::size_t>(r);
+        waiting = false;
         continue;
       }
       if (r < 0) {
@@ -51,10 +56,21 @@ class SpoolFile {
         writerGone_ = true;
         continue;
       }
+      const auto now = std::chrono::steady_clock::now();
+      if (!waiting) {
+        waiting = true;
+        waitStart = now;
+      } else if (now - waitStart >= stallWait_) {
+        stalled_ = true;
+        return false;
+      }
       std::this_thread::sleep_for(poll_);
     }
     return true;
   }
+
+  // Whether the last failed read gave up on a locked file that stopped growing.
+  bool stalled() const { return stalled_; }
 
  private:
   bool writerHoldsLock() {
@@ -67,7 +83,9 @@ class SpoolFile {
 
   int fd_;
   std::chrono::milliseconds poll_;
+  std::chrono::milliseconds stallWait_;
   bool writerGone_ = false;
+  bool stalled_ = false;
 };
 
 uint32_t loadHost32(const uint8_t* p) {
@@ -77,16 +95,25 @@ uint32_t loadHost32(const uint8_t* p) {
 }
 
 // Returns an open descriptor of the spool image file once it can be read,
-// or -1 after the wait. Never follows a link.
+// or -1 after the wait. Never follows a link, and never blocks in the open:
+// the name may be a FIFO or a device someone placed in the shared folder.
 int openWhenReadable(const SpoolSource& source) {
   const auto deadline = std::chrono::steady_clock::now() + source.openWait;
   for (;;) {
-    const int fd = ::open(source.path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(source.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) return fd;
     // Missing (not yet there) or write-only (a record is being written).
     if ((errno != ENOENT && errno != EACCES) || std::chrono::steady_clock::now() >= deadline) return -1;
     std::this_thread::sleep_for(source.poll);
   }
+}
+
+// Returns whether the open file is a regular file of the job's user; the
+// descriptor then blocks again (reads of a regular file never wait anyway).
+bool isOwnedSpoolFile(int fd, uid_t owner, struct stat* st) {
+  if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode) || st->st_uid != owner) return false;
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
 // Removes the file when the name still refers to what was read: the cache
@@ -95,6 +122,16 @@ void removeIfSame(const std::string& path, const struct stat& read) {
   struct stat now;
   if (::lstat(path.c_str(), &now) == 0 && now.st_dev == read.st_dev && now.st_ino == read.st_ino)
     ::unlink(path.c_str());
+}
+
+// Reports a spool file that ended early (where: the ERROR line's words) and
+// returns the job's code.
+int cutShort(const SpoolFile& file, const SpoolSource& source, const char* where) {
+  if (file.stalled())
+    std::fprintf(stderr, "ERROR: Spool file %s stopped growing %s while locked\n", source.path.c_str(), where);
+  else
+    std::fprintf(stderr, "ERROR: Spool file %s ended %s\n", source.path.c_str(), where);
+  return kSpoolUnavailable;
 }
 
 }  // namespace
@@ -114,9 +151,9 @@ int processSpool(const SpoolSource& source, BandTarget& target) {
     std::fprintf(stderr, "ERROR: Unable to open spool file %s: %s\n", source.path.c_str(), std::strerror(errno));
     return kSpoolUnavailable;
   }
-  SpoolFile file(fd, source.poll);
+  SpoolFile file(fd, source);
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != source.owner) {
+  if (!isOwnedSpoolFile(fd, source.owner, &st)) {
     std::fprintf(stderr, "ERROR: Spool file %s is not a file of the job's user\n", source.path.c_str());
     return kSpoolUnavailable;
   }
@@ -127,10 +164,7 @@ int processSpool(const SpoolSource& source, BandTarget& target) {
   int result = 1;
   for (;;) {
     uint8_t header[kRecordHeaderBytes];
-    if (!file.readExact(header, sizeof header)) {
-      std::fprintf(stderr, "ERROR: Spool file %s ended without its end marker\n", source.path.c_str());
-      return kSpoolUnavailable;
-    }
+    if (!file.readExact(header, sizeof header)) return cutShort(file, source, "without its end marker");
     const uint32_t recordWidth = loadHost32(header);
     const uint32_t lines = loadHost32(header + 4);
     const uint32_t bytesPerPixel = loadHost32(header + 8);
@@ -157,10 +191,7 @@ int processSpool(const SpoolSource& source, BandTarget& target) {
     // not grow with the page height.
     for (uint32_t done = 0; done < lines;) {
       const uint32_t chunk = std::min<uint32_t>(kBandLines, lines - done);
-      if (!file.readExact(band.data(), rowBytes * chunk)) {
-        std::fprintf(stderr, "ERROR: Spool file %s ended inside a record\n", source.path.c_str());
-        return kSpoolUnavailable;
-      }
+      if (!file.readExact(band.data(), rowBytes * chunk)) return cutShort(file, source, "inside a record");
       const int rc =
           target.processRgba(band.data(), width, static_cast<int>(chunk), firstLine + static_cast<int>(done));
       if (rc < 0) return rc;

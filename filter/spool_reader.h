@@ -7,7 +7,8 @@
 // per pixel, first line; 32-bit host order) and its pixels; 32 zero bytes end
 // the file. The reader decides completeness by these lengths alone, waiting
 // for more bytes while the writer's lock is held; a writer that has let go of
-// the lock without an end marker has failed, and so does the job.
+// the lock without an end marker, or has not written for the stall wait, has
+// failed, and so does the job.
 #pragma once
 
 #include <sys/types.h>
@@ -30,6 +31,11 @@ struct SpoolSource {
   // How long the file may take to appear or become readable (it is created
   // before the job is submitted; a record in progress is write-only).
   std::chrono::milliseconds openWait{30000};
+  // How long the file may stay the same size while some process holds its
+  // lock: any user who can read the file can lock it, so the lock alone
+  // cannot keep the job waiting. A writer that keeps writing is never cut
+  // off; one that stalls this long has failed.
+  std::chrono::milliseconds stallWait{5000};
   std::chrono::milliseconds poll{20};
 };
 

@@ -119,6 +119,11 @@ int runBand(_PRINTER_PARAM* h, Pixels kind, tagSIZE size, uint8_t* rows, const u
   }
   const uint32_t used = static_cast<uint32_t>(std::min<int64_t>(lines, pageHeight - firstLine));
   const std::size_t pixels = static_cast<std::size_t>(size.width) * used;
+  // Bands come in page order: one that starts above the next expected line
+  // would print its lines a second time, past the platen's length (the
+  // filter refuses such spool records too). Refused before the caller's
+  // pixels are touched. The trans file keeps no line.
+  if (!isHandle(h->transFile) && static_cast<uint32_t>(firstLine) < h->nextLine) return kBandSize;
 
   std::vector<uint8_t> plane;
   if (kind == Pixels::kRgbaSpecial) {
@@ -137,6 +142,7 @@ int runBand(_PRINTER_PARAM* h, Pixels kind, tagSIZE size, uint8_t* rows, const u
       dropSpool(h);
       return kBandWrite;
     }
+    h->nextLine = static_cast<uint32_t>(firstLine) + used;
     return 0;
   }
   if (isHandle(h->transFile)) {

@@ -127,6 +127,24 @@ int openSpool(_PRINTER_PARAM* h, const char* printerName, const _QVR7M_OPTION& o
   return submitSpoolJob(printerName, h->jobId, option);
 }
 
+// Opens the caller's output path for a new job. A regular file written over
+// loses its execute bits before its old bytes go: it must not go on saying
+// "complete" (0777) while the new job is written, and a file whose mode
+// this process cannot change (someone else's) is left untouched. Anything
+// else (a device, a pipe) is written as it is. Returns the descriptor, or -1.
+int openOutputPath(const char* path) {
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0;
+  if (ok && S_ISREG(st.st_mode)) ok = ::fchmod(fd, st.st_mode & 0666) == 0 && ::ftruncate(fd, 0) == 0;
+  if (!ok) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 // Own-file mode: the job file the pipeline writes. A "FileOutput" printer's
 // file goes to the cache folder under a fresh number, owner-only until the
 // close hands it over.
@@ -135,11 +153,7 @@ int openJobFile(_PRINTER_PARAM* h, const _QVR7M_OPTION& option, bool fileOutputP
   int fd = -1;
   if (!given.empty()) {
     setPath(h->outputPath, given);
-    fd = ::open(h->outputPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    // A job file written over keeps its mode: it must not go on saying
-    // "complete" (0777) while the new job is written.
-    struct stat st;
-    if (fd >= 0 && ::fstat(fd, &st) == 0 && (st.st_mode & 0111) != 0) ::fchmod(fd, st.st_mode & 0666);
+    fd = openOutputPath(h->outputPath);
   } else if (fileOutputPrinter) {
     const std::string cache = platform::cacheFolder();
     if (!ensureSharedFolder(cache)) return kOpenCreate;
@@ -227,8 +241,11 @@ int finishJobFile(_PRINTER_PARAM* h, bool deliver) {
   const int fd = ::fileno(h->stream);
   // The mode is the viewer's only sign of a complete job: set it on what
   // was written, never on a file whose bytes may not all be there.
-  // After fsync nothing of the file hangs on the close.
-  const bool delivered = deliver && std::fflush(h->stream) == 0 && ::fsync(fd) == 0 && ::fchmod(fd, 0777) == 0;
+  // After fsync nothing of the file hangs on the close. An output that is
+  // no regular file (a device, a pipe) has no such sign and cannot be synced.
+  struct stat st;
+  bool delivered = deliver && std::fflush(h->stream) == 0 && ::fstat(fd, &st) == 0;
+  if (delivered && S_ISREG(st.st_mode)) delivered = ::fsync(fd) == 0 && ::fchmod(fd, 0777) == 0;
   std::fclose(h->stream);
   h->stream = nullptr;
   if (!delivered && h->removeOnFailure) ::unlink(h->outputPath);

@@ -226,7 +226,17 @@ int processBand(_IMG_PROCESS_PARAM* handle, Entry entry, const uint8_t* pixels, 
       return ip::kBandWidth;
     }
     if (rowsIn == 0) return 0;
-    if (rowsIn > static_cast<uint32_t>(INT32_MAX / 2) || !reserveBands(*h, static_cast<int>(rowsIn))) {
+    if (rowsIn > static_cast<uint32_t>(INT32_MAX / 2)) {
+      h->failed = 1;
+      return ip::kNoMemory;
+    }
+    // Page lines are ints in every stage: a band whose lines would run past
+    // INT32_MAX cannot be placed. Lines merely below the platen still pass.
+    if (uint64_t{firstLine} + rowsIn > static_cast<uint64_t>(INT32_MAX)) {
+      h->failed = 1;
+      return ip::kBandWidth;
+    }
+    if (!reserveBands(*h, static_cast<int>(rowsIn))) {
       h->failed = 1;
       return ip::kNoMemory;
     }

@@ -5,7 +5,9 @@
 #     job-file viewer (device file:///dev/null; no description, so its
 #     printer-info stays the queue name that says "FileOutput").
 # Both queues carry the sides-imaged print setting as a queue default: jobs
-# without it are finished by the filter without output.
+# without it are finished by the filter without output. Their error policy
+# is abort-job: a job the filter refuses (its options fail the check, its
+# raster cannot be read) ends alone, and the next job prints.
 #
 # Talks to the scheduler CUPS_SERVER names (the system's by default), so the
 # private test scheduler uses it with --filter-dir ROOT/lib/filter.
@@ -79,11 +81,12 @@ mkdir -p "$cache"
 chmod 0777 "$cache"
 chmod -t "$cache"
 
-# Adds and enables a queue on the PPD with the sides-imaged default; lpadmin's
-# note that PPD drivers are deprecated is dropped.
+# Adds and enables a queue on the PPD with the sides-imaged default and the
+# abort-job error policy; lpadmin's note that PPD drivers are deprecated is
+# dropped.
 add_queue() {
   log=$(mktemp)
-  if ! lpadmin -p "$1" -E -v "$2" -P "$ppd" -o "$sides" 2>"$log"; then
+  if ! lpadmin -p "$1" -E -v "$2" -P "$ppd" -o "$sides" -o printer-error-policy=abort-job 2>"$log"; then
     cat "$log" >&2
     rm -f "$log"
     return 1

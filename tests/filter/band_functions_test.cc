@@ -96,6 +96,21 @@ TEST_F(BandFunctionsTest, Refusals) {
   EXPECT_EQ(band(0, 10), -7);
 }
 
+TEST_F(BandFunctionsTest, BandsThatGoBackAreRefused) {
+  EXPECT_EQ(band(0, 600), 0);
+  EXPECT_EQ(band(0, 600), kBandDoesNotFit);     // the same lines again
+  EXPECT_EQ(band(599, 10), kBandDoesNotFit);    // overlaps the last line
+  EXPECT_EQ(band(-100, 600), kBandDoesNotFit);  // starts at line 0 once cut
+  EXPECT_EQ(band(600, 10), 0);                  // the next line goes on
+  EXPECT_EQ(band(6000, 10), 0);                 // below the page: still ignored
+  EXPECT_EQ(pipeline_.calls, (Calls{{"band", 0, 600}, {"band", 600, 10}}));
+  // The refused RGBA band was not prepared in the caller's buffer.
+  handle_.whiteInk = false;
+  rows_.assign(16, 0);
+  EXPECT_EQ(processBand(&handle_, rows_.data(), true, 4, 1, 0, false), kBandDoesNotFit);
+  EXPECT_EQ(rows_[0], 0);
+}
+
 TEST_F(BandFunctionsTest, TransModeWritesTheTransFileOnly) {
   pipeline_.trans = true;
   EXPECT_EQ(band(0, 10), -5);

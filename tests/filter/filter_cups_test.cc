@@ -142,6 +142,19 @@ class FilterCupsTest : public CupsTest {
     return readText(daemon_->root() + "/log/error_log.O") + readText(daemon_->root() + "/log/error_log");
   }
 
+  // Returns the queue's printer-error-policy ("" when it cannot be read).
+  static std::string errorPolicy(const std::string& queue) {
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    const std::string uri = "ipp://localhost/printers/" + queue;
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-error-policy");
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    const char* policy = ippGetString(ippFindAttribute(response, "printer-error-policy", IPP_TAG_ZERO), 0, nullptr);
+    std::string result = policy ? policy : "";
+    ippDelete(response);
+    return result;
+  }
+
   // Checks the printer queue's last job data with the walker and the reader.
   ReadJob checkPrinterOutput() {
     const JobWalk walk = walkJobFile(output_);
@@ -304,6 +317,31 @@ TEST_F(FilterCupsTest, BadOptionAbortsTheJobWithTheCheckCode) {
   const std::string log = errorLog();
   EXPECT_NE(log.find("rastertoqvr7m) stopped with status 174"), std::string::npos) << log;
   EXPECT_NE(log.find("code -1106"), std::string::npos) << log;
+}
+
+TEST_F(FilterCupsTest, ARefusedJobEndsAloneAndTheNextOnePrints) {
+  // The set-up script gives its queues the abort-job policy, whatever they
+  // had: a queue set to stop gets it back when the script runs again.
+  std::string words;
+  ASSERT_EQ(runProgram({"lpadmin", "-p", kPrinter, "-o", "printer-error-policy=stop-printer"}, &words), 0) << words;
+  ASSERT_EQ(runProgram({"sh", std::string(QVR7M_SOURCE_DIR) + "/resources/setup-queues.sh", "--no-install", "--cache",
+                        cache_, "--device", "file://" + output_, "--printer", kPrinter},
+                       &words),
+            0)
+      << words;
+  EXPECT_EQ(errorPolicy(kPrinter), "abort-job");
+  EXPECT_EQ(errorPolicy(kFileOutput), "abort-job");
+
+  // White ink at 1206 with the PPD's highlight 5 fails the check (-1108).
+  ASSERT_EQ(runProgram({"lpadmin", "-p", kPrinter, "-o", "ZeResolution-default=1206dpi"}, &words), 0) << words;
+  const int refused = print(kPrinter, kSamples + "sample-7x8.pdf", {"PageSize=7x8"});
+  EXPECT_TRUE(refused == IPP_JSTATE_STOPPED || refused == IPP_JSTATE_ABORTED) << refused;
+  EXPECT_NE(errorLog().find("code -1108"), std::string::npos);
+  ASSERT_EQ(print(kPrinter, kSamples + "sample-7x8.pdf", {"PageSize=7x8", "ZeResolution=1212dpi"}),
+            IPP_JSTATE_COMPLETED)
+      << errorLog();
+  const ReadJob job = checkPrinterOutput();
+  EXPECT_EQ(job.code, 0) << job.message;
 }
 
 TEST_F(FilterCupsTest, CancelledJobStopsCleanly) {

@@ -2,9 +2,10 @@
 // the raster streams it refuses.
 #include "filter/raster_reader.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
 
 #include "filter/filter_fixture.h"
 
@@ -25,11 +26,11 @@ filter::RasterResult run(const cups_page_header2_t& header, BandRecorder& target
 
 TEST(RasterReader, FullPageIsSentInBandsOf600Lines) {
   for (const auto& [height, expected] : std::vector<std::pair<unsigned, std::vector<std::pair<int, int>>>>{
-           {100, {{0, 100}}}, {1250, {{0, 600}, {600, 600}, {1200, 50}}}, {0, {}}}) {
+           {100, {{0, 100}}}, {1250, {{0, 600}, {600, 600}, {1200, 50}}}}) {
     BandRecorder target(kWidth, kHeight);
     const auto result = run(rgbHeader(kWidth, height, 504, 576, kFullBox), target);
     EXPECT_FALSE(result.refused);
-    EXPECT_EQ(result.code, height == 0 ? 1 : 0);
+    EXPECT_EQ(result.code, 0);
     std::vector<std::pair<int, int>> got;
     for (const auto& b : target.bands) got.emplace_back(b.firstLine, b.lines);
     EXPECT_EQ(got, expected) << height;
@@ -96,8 +97,7 @@ TEST(RasterReader, RefusesWhatItCannotPrint) {
     EXPECT_NE(filter::checkRasterHeader(header, kWidth), "") << c.what;
     BandRecorder target(kWidth, kHeight);
     const auto result = run(header, target);
-    // libcups itself refuses some headers: then nothing is read at all.
-    EXPECT_TRUE(result.refused || result.code == 1) << c.what;
+    EXPECT_TRUE(result.refused) << c.what;
     EXPECT_TRUE(target.bands.empty()) << c.what;
   }
 }
@@ -116,15 +116,54 @@ TEST(RasterReader, BandErrorIsReturnedAtOnce) {
   EXPECT_EQ(run(rgbHeader(kWidth, 1250, 504, 576, kFullBox), target).code, -1603);
 }
 
-TEST(RasterReader, MissingFileAndEmptyStream) {
-  BandRecorder target(kWidth, kHeight);
-  EXPECT_TRUE(filter::processRaster("/nonexistent/page.ras", target).refused);
+TEST(RasterReader, StreamsWithoutAReadablePageAreRefused) {
   TempFolder folder;
-  const std::string empty = folder.path() + "/empty";
-  ::close(::open(empty.c_str(), O_WRONLY | O_CREAT, 0644));
-  const auto result = filter::processRaster(empty.c_str(), target);
+  const std::string good = folder.path() + "/good.ras";
+  ASSERT_TRUE(writeRaster(good, rgbHeader(kWidth, 20, 504, 576, kFullBox)));
+  std::ifstream in(good, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // Headers libcups refuses itself, before the filter's own check.
+  cups_page_header2_t noWidth = rgbHeader(kWidth, 20, 504, 576, kFullBox);
+  noWidth.cupsWidth = 0;
+  cups_page_header2_t noHeight = rgbHeader(kWidth, 0, 504, 576, kFullBox);
+  cups_page_header2_t shortLines = rgbHeader(kWidth, 20, 504, 576, kFullBox);
+  shortLines.cupsBytesPerLine = 3 * kWidth - 3;
+  struct Case {
+    const char* what;
+    std::string path;
+  } cases[] = {
+      {"missing", "/nonexistent/page.ras"},
+      {"empty", folder.path() + "/empty"},
+      {"cut inside the header", folder.path() + "/cut"},
+      {"a folder", folder.path()},
+      {"no width", folder.path() + "/no-width"},
+      {"line bytes not fitting the width", folder.path() + "/short-lines"},
+      {"no height", folder.path() + "/no-height"},
+  };
+  std::ofstream(cases[1].path);
+  std::ofstream(cases[2].path, std::ios::binary) << bytes.substr(0, 20);
+  ASSERT_TRUE(writeRaster(cases[4].path, noWidth, 0));
+  ASSERT_TRUE(writeRaster(cases[5].path, shortLines, 0));
+  ASSERT_TRUE(writeRaster(cases[6].path, noHeight, 0));
+  for (const Case& c : cases) {
+    BandRecorder target(kWidth, kHeight);
+    const auto result = filter::processRaster(c.path.c_str(), target);
+    EXPECT_TRUE(result.refused) << c.what;
+    EXPECT_EQ(result.code, 1) << c.what;
+    EXPECT_TRUE(target.bands.empty()) << c.what;
+  }
+}
+
+TEST(RasterReader, PageWithoutLinesIsAnEmptyJob) {
+  // A header and no pixel: the job is closed with nothing printed.
+  TempFolder folder;
+  const std::string path = folder.path() + "/header-only.ras";
+  ASSERT_TRUE(writeRaster(path, rgbHeader(kWidth, 20, 504, 576, kFullBox), 0));
+  BandRecorder target(kWidth, kHeight);
+  const auto result = filter::processRaster(path.c_str(), target);
   EXPECT_FALSE(result.refused);
-  EXPECT_EQ(result.code, 1);
+  EXPECT_EQ(result.code, 0);
+  EXPECT_TRUE(target.bands.empty());
 }
 
 }  // namespace

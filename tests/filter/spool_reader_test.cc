@@ -148,6 +148,50 @@ TEST_F(SpoolReaderTest, VanishedWriterFailsTheJob) {
   }
 }
 
+TEST_F(SpoolReaderTest, WaitsAreBoundedWhateverHoldsTheName) {
+  // A FIFO under the spool name must not block the open; a file whose writer
+  // left without an end marker while someone else holds a lock on it must
+  // not keep the job waiting past the stall wait.
+  ASSERT_EQ(::mkfifo(path_.c_str(), 0644), 0);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(filter::processSpool(source(), target_), filter::kSpoolUnavailable);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  ::unlink(path_.c_str());
+
+  {
+    SpoolWriter writer(path_);
+    writer.record(0, 10);
+  }
+  const int locker = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(locker, 0);
+  ASSERT_EQ(::flock(locker, LOCK_EX), 0);
+  auto s = source();
+  s.stallWait = 300ms;
+  start = std::chrono::steady_clock::now();
+  EXPECT_EQ(filter::processSpool(s, target_), filter::kSpoolUnavailable);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+  EXPECT_EQ(target_.bands.size(), 1u);
+  ::close(locker);
+}
+
+TEST_F(SpoolReaderTest, AWriterThatKeepsWritingOutlastsTheStallWait) {
+  SpoolWriter writer(path_);
+  std::thread host([&] {
+    for (int first = 0; first < 120; first += 10) {
+      writer.record(first, 10);
+      std::this_thread::sleep_for(100ms);  // 1.2 s in all, each pause well under the wait
+    }
+    writer.endMarker();
+    writer.close();
+  });
+  auto s = source();
+  s.stallWait = 1s;
+  EXPECT_EQ(filter::processSpool(s, target_), 0);
+  host.join();
+  EXPECT_EQ(target_.bands.size(), 12u);
+}
+
 TEST_F(SpoolReaderTest, RecordsThatDoNotFitThePageAreRefusedBeforeAnyBand) {
   struct Case {
     uint32_t width, lines, bpp;

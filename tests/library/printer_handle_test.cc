@@ -4,7 +4,9 @@
 #include "library/printer_handle.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -329,6 +331,85 @@ TEST_F(PrinterHandleTest, OwnFileJobIsHandedOverOnlyWhenComplete) {
   EXPECT_EQ(QVClosePrinter(h), -1503);
   EXPECT_TRUE(fs::exists(path));
   EXPECT_NE(modeOf(path), 0777u);
+}
+
+TEST_F(PrinterHandleTest, BandsThatGoBackAreRefusedAndTheJobIsNotHandedOver) {
+  // Own file (RGB bands) and spool file (RGBA bands) of a colour-only job:
+  // a band over lines already given is refused before its pixels are
+  // prepared, and the close does not hand the job over.
+  const std::string path = dir_ + "/back.zeq7";
+  _QVR7M_OPTION o = smallJob(0);
+  std::memcpy(o.outputPath, path.c_str(), path.size() + 1);
+  for (const bool spool : {false, true}) {
+    _PRINTER_PARAM* h = nullptr;
+    ASSERT_EQ(QVOpenPrinter(&h, "QVR7m", spool ? smallJob(0) : o), 0);
+    const std::string spoolPath = h->spoolPath;
+    auto send = [&](std::vector<uint8_t>& rows, int lines, int first) {
+      return spool ? QVProcessImage_RGBA(h, {kWidth, lines}, rows.data(), first, false)
+                   : QVProcessImage(h, {kWidth, lines}, rows.data(), first);
+    };
+    std::vector<uint8_t> rows = spool ? band(600, {0, 0, 0, 0}) : band(600, {0, 0, 0});
+    EXPECT_EQ(send(rows, 600, 1200), 0) << spool;  // after a gap
+    rows = spool ? band(600, {0, 0, 0, 0}) : band(600, {0, 0, 0});
+    EXPECT_EQ(send(rows, 600, 0), -1603) << spool;
+    EXPECT_EQ(send(rows, 10, 1799), -1603) << spool;  // overlaps the last line
+    EXPECT_EQ(rows[0], 0) << "a refused band's pixels stay as given";
+    EXPECT_EQ(QVClosePrinter(h), -1503) << spool;
+    if (spool) {
+      EXPECT_FALSE(fs::exists(spoolPath));
+    } else {
+      EXPECT_NE(modeOf(path), 0777u);
+    }
+  }
+}
+
+TEST_F(PrinterHandleTest, SomeoneElsesJobFileIsNotWrittenOver) {
+  // A job file of root's, complete (0777), in a folder open to all: a job of
+  // user nobody naming it fails at open and leaves it as it was.
+  const passwd* nobody = ::getpwnam("nobody");
+  if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "needs root and the user nobody";
+  ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+  const std::string path = dir_ + "/done.zeq7";
+  std::ofstream(path) << "a finished job";
+  ASSERT_EQ(::chmod(path.c_str(), 0777), 0);
+  _QVR7M_OPTION o = smallJob();
+  std::memcpy(o.outputPath, path.c_str(), path.size() + 1);
+  int result[2];
+  ASSERT_EQ(::pipe(result), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int rc = 1;
+    if (::setgid(nobody->pw_gid) == 0 && ::setuid(nobody->pw_uid) == 0) {
+      _PRINTER_PARAM* h = nullptr;
+      rc = QVOpenPrinter(&h, "QVR7m", o);
+      if (rc == 0) QVClosePrinter(h);
+    }
+    (void)!::write(result[1], &rc, sizeof rc);
+    ::_exit(0);
+  }
+  ::close(result[1]);
+  int rc = 0;
+  EXPECT_EQ(::read(result[0], &rc, sizeof rc), static_cast<ssize_t>(sizeof rc));
+  ::close(result[0]);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_EQ(rc, -1403);
+  const std::vector<uint8_t> bytes = readAll(path);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "a finished job");
+  EXPECT_EQ(modeOf(path), 0777u);
+}
+
+TEST_F(PrinterHandleTest, OutputToADeviceClosesCleanly) {
+  // A device is written as it is: no sync, no mode of its own to set.
+  const mode_t before = modeOf("/dev/null");
+  _QVR7M_OPTION o = smallJob();
+  std::memcpy(o.outputPath, "/dev/null", 10);
+  _PRINTER_PARAM* h = nullptr;
+  ASSERT_EQ(QVOpenPrinter(&h, "QVR7m", o), 0);
+  std::vector<uint8_t> rows = band(600, {30, 60, 90});
+  ASSERT_EQ(QVProcessImage(h, {kWidth, 600}, rows.data(), 0), 0);
+  EXPECT_EQ(QVClosePrinter(h), 0);
+  EXPECT_EQ(modeOf("/dev/null"), before);
 }
 
 TEST_F(PrinterHandleTest, StreamModeLeavesTheCallersStreamOpen) {

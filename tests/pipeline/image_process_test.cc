@@ -299,6 +299,10 @@ TEST_F(ImageProcessTest, BandErrorsAndInvalidHandles) {
   EXPECT_EQ(ZEImgProcess(h, rgb.data(), empty, 0, 0, 0), 0);
   const uint32_t good[4] = {0, kWidth, 4, 0};
   EXPECT_EQ(ZEImgProcess(h, rgb.data(), good, 0, 0, 0), 0);
+  // Lines below the platen pass (the preview ignores them); a band whose
+  // lines would run past INT32_MAX is refused.
+  EXPECT_EQ(ZEImgProcess(h, rgb.data(), good, INT32_MAX - 4, 0, 0), 0);
+  EXPECT_EQ(ZEImgProcess_RGBA(h, nullptr, good, INT32_MAX - 3, 0, 0), -22);
   const size_t before = out.bytes().size();
   const uint32_t wide[4] = {0, kWidth + 1, 4, 0};
   EXPECT_EQ(ZEImgProcess(h, rgb.data(), wide, 4, 0, 0), -22);
