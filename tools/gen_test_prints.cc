@@ -6,18 +6,20 @@
 //
 // Each file is written under a temporary name and renamed when complete.
 // Exit status: 0; 1 for a bad command line; 2 when a job cannot be made: the
-// file's name and the pipeline's code go to standard error, and neither the
-// file nor its temporary is left behind.
+// file's name and the pipeline's code (or the failing file operation) go to
+// standard error, and neither the file nor its temporary is left behind.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "pipeline/colour_handles.h"
 #include "pipeline/job_sink.h"
 #include "qvr7m_image_process.h"
 #include "qvr7m_option.h"
@@ -32,10 +34,6 @@ using qvr::testprints::TestPrint;
 
 // Rows handed over per band: memory follows the band, not the page.
 constexpr int kBandRows = 256;
-
-// Codes of this program for what is not a pipeline failure.
-constexpr int kCannotCreate = -1;
-constexpr int kCannotWrite = -2;
 
 // An ordinary garment job on the 7 x 8 inch platen at 1200 x 1200 dpi.
 _QVR7M_OPTION jobOption(const TestPrint& print) {
@@ -93,7 +91,7 @@ int writeSpecial(const TestPrint& print, FILE* file) {
   const OUTPUT_INFO outputInfo = QVR7m_OptionToOutputInfo(1, option);
 
   SENDDATA_PARAM* sink = OpenSendDataParam(file);
-  if (sink == reinterpret_cast<SENDDATA_PARAM*>(~uintptr_t{0})) return kCannotCreate;
+  if (!qvr::liveHandle(sink)) return qvr::sink::kSideWriteFailed;
   int32_t err = 0;
   _IMG_PROCESS_PARAM* pipeline = OpenZEImgProcessParam(kPageWidth, printInfo, outputInfo, sink, ZESendData, &err);
   if (err < 0) {
@@ -116,33 +114,38 @@ int writeSpecial(const TestPrint& print, FILE* file) {
   return closed < 0 ? closed : sinkClosed;
 }
 
-// Writes one print to folder/<name>.zeq7 through a temporary file. Returns 0
-// or the code of the failure, after removing what was written.
-int writePrint(const TestPrint& print, const std::string& folder) {
+// Writes one print to folder/<name>.zeq7 through a temporary file. Returns
+// "" or why the file could not be made, after removing what was written.
+std::string writePrint(const TestPrint& print, const std::string& folder) {
   const std::string path = folder + "/" + print.name + ".zeq7";
   std::string temporary = path + ".XXXXXX";
   const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return kCannotCreate;
+  if (fd < 0) return std::string("cannot create a file: ") + std::strerror(errno);
   FILE* file = ::fdopen(fd, "wb");
   if (!file) {
+    const std::string why = std::string("cannot open a stream: ") + std::strerror(errno);
     ::close(fd);
     ::unlink(temporary.c_str());
-    return kCannotCreate;
+    return why;
   }
-  int result = print.inks == PrintInks::kSpecial || print.inks == PrintInks::kSpecialWhite
-                   ? writeSpecial(print, file)
-                   : writeThroughHandle(print, file);
+  std::string why;
+  const int code = print.inks == PrintInks::kSpecial || print.inks == PrintInks::kSpecialWhite
+                       ? writeSpecial(print, file)
+                       : writeThroughHandle(print, file);
+  if (code < 0) why = "pipeline code " + std::to_string(code);
   const bool flushed = std::fflush(file) == 0 && ::fsync(fd) == 0;
-  if (std::fclose(file) != 0 || !flushed) result = result < 0 ? result : kCannotWrite;
+  if ((std::fclose(file) != 0 || !flushed) && why.empty()) why = std::string("cannot write: ") + std::strerror(errno);
   // Readable by everyone, as installed resources are.
-  if (result == 0 && ::chmod(temporary.c_str(), 0644) != 0) result = kCannotWrite;
-  if (result == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) result = kCannotWrite;
-  if (result < 0) {
+  if (why.empty() && ::chmod(temporary.c_str(), 0644) != 0) why = std::string("cannot chmod: ") + std::strerror(errno);
+  if (why.empty() && std::rename(temporary.c_str(), path.c_str()) != 0) {
+    why = std::string("cannot rename: ") + std::strerror(errno);
+  }
+  if (!why.empty()) {
     ::unlink(temporary.c_str());
     // An older file of that name must not pass for this build's.
     ::unlink(path.c_str());
   }
-  return result;
+  return why;
 }
 
 }  // namespace
@@ -154,8 +157,8 @@ int main(int argc, char* argv[]) {
   }
   const std::string folder = argv[1];
   for (const TestPrint& print : qvr::testprints::testPrints()) {
-    if (const int code = writePrint(print, folder); code < 0) {
-      std::fprintf(stderr, "%s: %s.zeq7: cannot be made, code %d\n", argv[0], print.name.c_str(), code);
+    if (const std::string why = writePrint(print, folder); !why.empty()) {
+      std::fprintf(stderr, "%s: %s.zeq7 cannot be made: %s\n", argv[0], print.name.c_str(), why.c_str());
       return 2;
     }
   }

@@ -16,6 +16,8 @@ constexpr int kNumberScale = 5;
 constexpr int kLabelColumn = 140;  // room for a row label left of a ladder
 constexpr int kRowGap = 70;
 constexpr int kNumberGap = 16;  // between a rung and its number
+constexpr int kBarGap = 8;      // between the middle number and its bar
+constexpr int kBarHeight = 6;
 
 Paint rgbaPaint(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) {
   Paint p;
@@ -145,15 +147,17 @@ class Ladder {
   int centre(int i) const { return left_ + i * pitch_ + pitch_ / 2; }
   // Ends the ladder whose rungs took `height` lines from the sheet's line.
   void finish(int height) {
-    int y = sheet_.y() + height + kNumberGap;
+    const int y = sheet_.y() + height + kNumberGap;
+    const int numberHeight = kGlyphRows * kNumberScale;
     for (int i = 0; i < count_; ++i) {
       const std::string number = std::to_string(i + 1);
       const int width = textDots(number) * kNumberScale;
       sheet_.text(centre(i) - width / 2, y, kNumberScale, number, sheet_.palette().text);
-      if (i == middle())
-        sheet_.rect(centre(i) - width / 2, y + kGlyphRows * kNumberScale + 8, width, 6, sheet_.palette().text);
+      if (i == middle()) {
+        sheet_.rect(centre(i) - width / 2, y + numberHeight + kBarGap, width, kBarHeight, sheet_.palette().text);
+      }
     }
-    sheet_.advance(height + kNumberGap + kGlyphRows * kNumberScale + 14 + kRowGap);
+    sheet_.advance(height + kNumberGap + numberHeight + kBarGap + kBarHeight + kRowGap);
   }
 
  private:

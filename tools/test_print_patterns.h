@@ -5,10 +5,11 @@
 // Every adjustment print is a ladder of numbered rungs, numbered 1 to N like
 // the items of the pop-up the operator picks from afterwards; the middle rung
 // is the pop-up's default item (the value 0) and is underlined. Rung i shows
-// the feature under test displaced by (i - middle) pixels (1/600 inch, the
-// step of the adjustment values), so the operator picks the rung that looks
-// right: lines that run straight through, halves of equal density, a thin
-// cross centred on the white one.
+// the feature under test moved by (i - middle) steps: pixels of 1/600 inch
+// (the unit of the adjustment values) for lines and crosses, density steps
+// for patches. The operator picks the rung that looks right: lines that run
+// straight through, halves of equal density, a thin cross centred on the
+// white one.
 #pragma once
 
 #include <cstdint>

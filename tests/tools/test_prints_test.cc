@@ -150,7 +150,7 @@ TEST(TestPrintGenerator, AJobThatCannotBeMadeNamesItsFileAndLeavesNothing) {
           &output);
   EXPECT_EQ(status, 2);
   EXPECT_NE(output.find("ColorAdjustColor.zeq7"), std::string::npos) << output;
-  EXPECT_NE(output.find("code -25"), std::string::npos) << output;
+  EXPECT_NE(output.find("pipeline code -25"), std::string::npos) << output;
   EXPECT_TRUE(fs::is_empty(dir / "out"));
   fs::remove_all(dir);
 }
