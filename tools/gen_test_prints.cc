@@ -91,7 +91,7 @@ int writeSpecial(const TestPrint& print, FILE* file) {
   const OUTPUT_INFO outputInfo = QVR7m_OptionToOutputInfo(1, option);
 
   SENDDATA_PARAM* sink = OpenSendDataParam(file);
-  if (!qvr::liveHandle(sink)) return qvr::sink::kSideWriteFailed;
+  if (!qvr::liveHandle(sink)) return QV_ERR_OPEN_SINK;
   int32_t err = 0;
   _IMG_PROCESS_PARAM* pipeline = OpenZEImgProcessParam(kPageWidth, printInfo, outputInfo, sink, ZESendData, &err);
   if (err < 0) {

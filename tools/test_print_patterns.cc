@@ -38,7 +38,9 @@ struct Palette {
   Paint text;               // numbers and captions
   Paint white;              // the white cross of the position prints
 
-  // Returns the paint of ink i at a density of 0 (none) to 255 (full).
+  // Returns the paint of ink i at a density of 0 (none) to 255 (full):
+  // cyan, magenta, yellow and black for colour jobs, white for white-only
+  // jobs, the two special inks for special jobs.
   Paint tint(int i, uint8_t density) const {
     const auto light = static_cast<uint8_t>(255 - density);
     switch (kind) {
@@ -49,10 +51,11 @@ struct Palette {
         if (!keep) return rgbaPaint(light, light, light);
         return rgbaPaint(keep[0] ? 255 : light, keep[1] ? 255 : light, keep[2] ? 255 : light);
       }
-      case PrintInks::kWhite:
+      case PrintInks::kWhite: {
         // White-only jobs print the lightness of a pixel in white.
-        return rgbaPaint(std::min<uint8_t>(density, 254), std::min<uint8_t>(density, 254),
-                         std::min<uint8_t>(density, 254));
+        const uint8_t v = std::min<uint8_t>(density, 254);
+        return rgbaPaint(v, v, v);
+      }
       case PrintInks::kSpecial:
       case PrintInks::kSpecialWhite: {
         Paint p = inks[static_cast<std::size_t>(i) % inks.size()];
