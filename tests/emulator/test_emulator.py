@@ -100,13 +100,23 @@ class Process(unittest.TestCase):
                 jobs, problems = wire.check_jobs(data[8:])
                 self.assertEqual(problems, [])
                 self.assertEqual([(j.job_id, j.commands) for j in jobs], [(7, [(48, bytes(16))])])
+                # A wrapper announcing more than is sent, and a control frame
+                # with a short payload, are logged as violations.
+                with socket.create_connection(("127.0.0.29", 48000), timeout=5) as s:
+                    s.sendall(wire.wrap(b"\x00" * 10, length=20))
+                with socket.create_connection(("127.0.0.29", 48001), timeout=5) as s:
+                    s.sendall(wire.control_frame(7, b"\x00\x00"))
+                time.sleep(0.3)
                 with socket.socket(socket.AF_UNIX) as a, a.makefile("rw") as f:
                     a.connect(ready[2])
                     f.write('{"op": "log"}\nnot json\n{"op": "state", "set": {"maintenance_result": 2}}\n')
                     f.flush()
-                    log = json.loads(f.readline())
-                    self.assertEqual(log["records"][0]["unhandled"], [999])
-                    self.assertEqual(log["records"][0]["violations"], [])
+                    log = json.loads(f.readline())["records"]
+                    self.assertEqual(log[0]["unhandled"], [999])
+                    self.assertEqual(log[0]["violations"], [])
+                    later = {(r["channel"], r["connection"]): r["violations"] for r in log[1:]}
+                    self.assertEqual(later, {("job", 2): ["wrapper length 20 beyond the 10 bytes sent"],
+                                             ("control", 1): ["control payload of 2 bytes, under 4"]})
                     self.assertFalse(json.loads(f.readline())["ok"])
                     self.assertEqual(json.loads(f.readline())["state"]["scenario"]["maintenance_result"], 2)
             finally:
