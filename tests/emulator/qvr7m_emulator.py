@@ -247,6 +247,9 @@ class Emulator:
                 await handler(self, name, reader, writer, connection)
             except (ConnectionError, asyncio.IncompleteReadError, asyncio.CancelledError):
                 pass
+            except Exception as e:  # any peer bytes: log, drop the connection, keep serving
+                self.record({"channel": name, "connection": connection,
+                             "violations": ["emulator error: %s: %s" % (type(e).__name__, e)]})
             finally:
                 writer.close()
 
