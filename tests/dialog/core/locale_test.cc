@@ -1,0 +1,97 @@
+// Stored texts do not depend on the process locale: a Qt process takes the
+// user's, where a decimal comma would reach the filter.
+#include <locale.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <locale>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include "dialog/core/advanced_setting.h"
+#include "dialog/core/ink_setting.h"
+#include "dialog/core/machine_setting.h"
+#include "dialog/core/main_setting.h"
+#include "dialog_fixture.h"
+
+namespace qvr::test {
+namespace {
+
+// Builds a German locale (decimal comma) into the build tree; returns its
+// LOCPATH folder, empty when localedef cannot make it.
+std::string commaLocaleFolder() {
+  const std::string folder = std::string(QVR7M_BINARY_DIR) + "/test-locales";
+  const std::string locale = folder + "/de_DE.UTF-8";
+  if (!std::filesystem::exists(locale + "/LC_NUMERIC")) {
+    std::filesystem::create_directories(folder);
+    const std::string command = "localedef -i de_DE -f UTF-8 " + locale + " >/dev/null 2>&1";
+    (void)std::system(command.c_str());
+  }
+  return std::filesystem::exists(locale + "/LC_NUMERIC") ? folder : std::string();
+}
+
+class LocaleTest : public PanelTest {
+ protected:
+  // Runs the panels as a user would and returns every stored text.
+  std::vector<std::pair<std::string, std::string>> storedTexts() {
+    host_ = FakeHost(projectPpd());
+    store("ZeTransparent", "False");
+    auto main = showPanel<dialog::QVMainSetting>();
+    choosePopUp(*main, "popupInk", "WhiteColor");
+    chooseCell(*main, "matrixResolution", 4);
+    moveSlider(*main, "sliderFinishing", 2);
+    main->shouldHide();
+    auto ink = showPanel<dialog::QVInkSetting>();
+    moveSlider(*ink, "sliderHighlight", 3);
+    moveSlider(*ink, "sliderWEnhance", 1.5);
+    moveSlider(*ink, "sliderAntiblur", 2);
+    ink->shouldHide();
+    auto advanced = showPanel<dialog::QVAdvancedSetting>();
+    advanced->panelView()->effectContent().setValue("ZeTransparent", dialog::Colour{1, 0.5, 0});
+    setCheckBox(*advanced, "checkTransparent", true);
+    moveSlider(*advanced, "sliderSaturation", 25);
+    advanced->shouldHide();
+    auto machine = showPanel<dialog::QVMachineSetting>();
+    moveSlider(*machine, "sliderCyan", -3);
+    machine->shouldHide();
+    main->willShow();
+    main->saveValuesAndReturnError();
+    auto texts = host_.changes;
+    for (const auto& [key, value] : host_.settings) texts.emplace_back(key, value);
+    return texts;
+  }
+};
+
+TEST_F(LocaleTest, StoredTextsAreTheSameUnderADecimalCommaLocale) {
+  const auto plain = storedTexts();
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"ZeWEnhance", "1.5"}, {"ZeFinishing", "2"}, {"ZeTransparent", "33023"}, {"ZePrintTime", "x 1.65"}};
+  for (const auto& entry : expected) {
+    EXPECT_NE(std::find(plain.begin(), plain.end(), entry), plain.end()) << entry.first << "=" << entry.second;
+  }
+
+  const std::string folder = commaLocaleFolder();
+  ASSERT_FALSE(folder.empty()) << "localedef could not build de_DE.UTF-8";
+  ::setenv("LOCPATH", folder.c_str(), 1);
+  {
+#if defined(__SANITIZE_ADDRESS__)
+    // glibc keeps the parsed LOCPATH for the process's lifetime.
+    __lsan::ScopedDisabler glibcKeepsTheLocalePath;
+#endif
+    ASSERT_NE(::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
+    std::locale::global(std::locale("de_DE.UTF-8"));
+  }
+  char check[16];
+  std::snprintf(check, sizeof check, "%g", 1.5);
+  ASSERT_STREQ(check, "1,5");
+  const auto german = storedTexts();
+  std::locale::global(std::locale::classic());
+  ::setlocale(LC_ALL, "C");
+  EXPECT_EQ(german, plain);
+}
+
+}  // namespace
+}  // namespace qvr::test
