@@ -30,7 +30,7 @@ std::string FakeHost::choice(const std::string& key) const {
 PanelTest::PanelTest() : host_(projectPpd()) {}
 
 dialog::PdeServices PanelTest::services() {
-  dialog::PdeServices s = dialog::standardServices(layouts_, alerts_);
+  dialog::PdeServices s = dialog::standardServices(*loader_, alerts_);
   s.processes = &processes_;
   s.setupMode = [this] { return setupMode_; };
   s.closeColourPanel = [this] { ++colourPanelCloses_; };

@@ -86,6 +86,8 @@ class PanelTest : public ::testing::Test {
 
   FakeHost host_;
   dialog::MemoryLayoutLoader layouts_;
+  // The layouts panels get: in memory unless a test sets another loader.
+  dialog::LayoutLoader* loader_ = &layouts_;
   dialog::RecordingAlertSink alerts_;
   FakeProcessTable processes_;
   int setupMode_ = 0;
