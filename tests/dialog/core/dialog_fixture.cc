@@ -1,10 +1,17 @@
 // Fakes and helpers of the panel tests.
 #include "dialog_fixture.h"
 
+#include <locale.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <locale>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "dialog/cups/ppd_model_reader.h"
 
@@ -125,6 +132,34 @@ ScopedDriverFolder::~ScopedDriverFolder() {
   }
   std::error_code ignored;
   std::filesystem::remove_all(folder_, ignored);
+}
+
+ScopedCommaLocale::ScopedCommaLocale() {
+  const std::string folder = std::string(QVR7M_BINARY_DIR) + "/test-locales";
+  const std::string locale = folder + "/de_DE.UTF-8";
+  if (!std::filesystem::exists(locale + "/LC_NUMERIC")) {
+    std::filesystem::create_directories(folder);
+    const std::string command = "localedef -i de_DE -f UTF-8 " + locale + " >/dev/null 2>&1";
+    (void)std::system(command.c_str());
+  }
+  if (!std::filesystem::exists(locale + "/LC_NUMERIC")) return;
+  ::setenv("LOCPATH", folder.c_str(), 1);
+  {
+#if defined(__SANITIZE_ADDRESS__)
+    // glibc keeps the parsed LOCPATH for the process's lifetime.
+    __lsan::ScopedDisabler glibcKeepsTheLocalePath;
+#endif
+    if (!::setlocale(LC_ALL, "de_DE.UTF-8")) return;
+    std::locale::global(std::locale("de_DE.UTF-8"));
+  }
+  char check[16];
+  std::snprintf(check, sizeof check, "%g", 1.5);
+  active_ = std::string(check) == "1,5";
+}
+
+ScopedCommaLocale::~ScopedCommaLocale() {
+  std::locale::global(std::locale::classic());
+  ::setlocale(LC_ALL, "C");
 }
 
 }  // namespace qvr::test

@@ -125,4 +125,19 @@ class ScopedDriverFolder {
   std::optional<std::string> previous_;
 };
 
+// Runs the process in a German locale (decimal comma), built into the build
+// tree with localedef, until it goes; then back to "C".
+class ScopedCommaLocale {
+ public:
+  ScopedCommaLocale();
+  ~ScopedCommaLocale();
+  ScopedCommaLocale(const ScopedCommaLocale&) = delete;
+  ScopedCommaLocale& operator=(const ScopedCommaLocale&) = delete;
+  // Whether the locale is in force and writes 1.5 as "1,5".
+  bool active() const { return active_; }
+
+ private:
+  bool active_ = false;
+};
+
 }  // namespace qvr::test

@@ -1,16 +1,5 @@
 // Stored texts do not depend on the process locale: a Qt process takes the
 // user's, where a decimal comma would reach the filter.
-#include <locale.h>
-#include <stdlib.h>
-
-#include <cstdio>
-#include <filesystem>
-#include <locale>
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include "dialog/core/advanced_setting.h"
 #include "dialog/core/ink_setting.h"
 #include "dialog/core/machine_setting.h"
@@ -19,19 +8,6 @@
 
 namespace qvr::test {
 namespace {
-
-// Builds a German locale (decimal comma) into the build tree; returns its
-// LOCPATH folder, empty when localedef cannot make it.
-std::string commaLocaleFolder() {
-  const std::string folder = std::string(QVR7M_BINARY_DIR) + "/test-locales";
-  const std::string locale = folder + "/de_DE.UTF-8";
-  if (!std::filesystem::exists(locale + "/LC_NUMERIC")) {
-    std::filesystem::create_directories(folder);
-    const std::string command = "localedef -i de_DE -f UTF-8 " + locale + " >/dev/null 2>&1";
-    (void)std::system(command.c_str());
-  }
-  return std::filesystem::exists(locale + "/LC_NUMERIC") ? folder : std::string();
-}
 
 class LocaleTest : public PanelTest {
  protected:
@@ -73,23 +49,12 @@ TEST_F(LocaleTest, StoredTextsAreTheSameUnderADecimalCommaLocale) {
     EXPECT_NE(std::find(plain.begin(), plain.end(), entry), plain.end()) << entry.first << "=" << entry.second;
   }
 
-  const std::string folder = commaLocaleFolder();
-  ASSERT_FALSE(folder.empty()) << "localedef could not build de_DE.UTF-8";
-  ::setenv("LOCPATH", folder.c_str(), 1);
+  std::vector<std::pair<std::string, std::string>> german;
   {
-#if defined(__SANITIZE_ADDRESS__)
-    // glibc keeps the parsed LOCPATH for the process's lifetime.
-    __lsan::ScopedDisabler glibcKeepsTheLocalePath;
-#endif
-    ASSERT_NE(::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
-    std::locale::global(std::locale("de_DE.UTF-8"));
+    ScopedCommaLocale comma;
+    ASSERT_TRUE(comma.active()) << "localedef could not build de_DE.UTF-8";
+    german = storedTexts();
   }
-  char check[16];
-  std::snprintf(check, sizeof check, "%g", 1.5);
-  ASSERT_STREQ(check, "1,5");
-  const auto german = storedTexts();
-  std::locale::global(std::locale::classic());
-  ::setlocale(LC_ALL, "C");
   EXPECT_EQ(german, plain);
 }
 
