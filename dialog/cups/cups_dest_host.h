@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "dialog/core/pde_host.h"
+#include "dialog/cups/settings_host.h"
 
 namespace qvr::dialog {
 
-class CupsDestHost : public PdeHost {
+class CupsDestHost : public SettingsHost {
  public:
   // Returns the host of the destination named queue, or null with a message
   // in *error when the scheduler does not know it or its PPD cannot be had.
@@ -28,7 +28,7 @@ class CupsDestHost : public PdeHost {
   std::string printerIdentifier() const override { return queue_; }
 
   // Sets the page format's paper (the destination's "PageSize").
-  void setPaperName(const std::string& name);
+  void setPaperName(const std::string& name) override;
   // Returns every option the destination carries now, print settings
   // included, by name.
   std::map<std::string, std::string> options() const;
@@ -36,13 +36,13 @@ class CupsDestHost : public PdeHost {
   // Writes the options as the user's defaults of the queue (lpoptions),
   // keeping every other destination and instance. Returns an error text, or
   // nothing on success.
-  std::optional<std::string> save() const;
+  std::optional<std::string> save() const override;
   // Returns what the filter's option check says of the options as a job
   // would carry them: 0, or the check's negative code.
-  int checkOptions() const;
+  int checkOptions() const override;
   // Prints one file as one job with the options. Returns the job id (> 0),
   // or 0 with the scheduler's words in *error.
-  int printFile(const std::string& path, std::string* error) const;
+  int printFile(const std::string& path, std::string* error) const override;
 
  private:
   CupsDestHost() = default;

@@ -23,7 +23,7 @@ QString qText(const std::string& text) {
 
 }  // namespace
 
-SettingsWindow::SettingsWindow(CupsDestHost& host, std::vector<std::string> files, const PdeServices& services)
+SettingsWindow::SettingsWindow(SettingsHost& host, std::vector<std::string> files, const PdeServices& services)
     : host_(host), files_(std::move(files)), services_(services) {
   setObjectName("printSettingsWindow");
   setWindowTitle(qText(host.printerIdentifier()));

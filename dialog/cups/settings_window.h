@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dialog/core/pde_base_view.h"
-#include "dialog/cups/cups_dest_host.h"
+#include "dialog/cups/settings_host.h"
 
 class QComboBox;
 class QTabWidget;
@@ -22,7 +22,7 @@ class SettingsWindow : public QDialog {
   // Shows the panels of host; files are printed by Print (no Print button
   // without files). services.alerts answers the panels' and the window's
   // alerts. The host and the services outlive the window.
-  SettingsWindow(CupsDestHost& host, std::vector<std::string> files, const PdeServices& services);
+  SettingsWindow(SettingsHost& host, std::vector<std::string> files, const PdeServices& services);
   ~SettingsWindow() override;
 
   // Save: the shown panel saves, then the options go to lpoptions. Returns
@@ -42,7 +42,7 @@ class SettingsWindow : public QDialog {
   PDEBaseView* shownPanel() const;
   void alert(const std::string& message);
 
-  CupsDestHost& host_;
+  SettingsHost& host_;
   std::vector<std::string> files_;
   PdeServices services_;
   std::vector<std::unique_ptr<PDEBaseView>> panels_;
