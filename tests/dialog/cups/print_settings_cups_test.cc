@@ -185,10 +185,28 @@ TEST_F(PrintSettingsCupsTest, FileOutputNeedsTheViewerAndPaperMustBeAPlaten) {
   EXPECT_EQ(alerts_.alerts.back().message, w->panels()[0]->localizedString("ErrorPageSize"));
 }
 
-TEST_F(PrintSettingsCupsTest, UnknownQueueIsAClearError) {
+TEST_F(PrintSettingsCupsTest, BadQueuesAndFilesAreClearErrorsBeforeAnythingIsDone) {
   std::string error;
   EXPECT_EQ(dialog::CupsDestHost::open("NoSuchQueue", &error), nullptr);
   EXPECT_NE(error.find("NoSuchQueue"), std::string::npos);
+
+  ASSERT_TRUE(daemon_->addQueue("OtherPrinter", "file:///dev/null", "Other Maker Printer")) << daemon_->problem();
+  const std::string program = std::string(QVR7M_BINARY_DIR) + "/dialog/cups/qvr7m-print-settings";
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* named;
+  };
+  for (const Case& c :
+       {Case{{"-d", "NoSuchQueue"}, "NoSuchQueue"}, Case{{"-d", "OtherPrinter"}, "OtherPrinter"},
+        Case{{"-d", kPrinter, "/no/such/file.pdf"}, "/no/such/file.pdf"}, Case{{"-d", kPrinter, "/tmp"}, "/tmp"}}) {
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    std::string words;
+    EXPECT_EQ(runProgram(argv, &words), 1) << c.named;
+    EXPECT_NE(words.find(c.named), std::string::npos) << words;
+  }
+  EXPECT_FALSE(fs::exists(lpoptions_));
+  EXPECT_TRUE(daemon_->jobStates(kPrinter).empty());
 }
 
 }  // namespace
