@@ -18,14 +18,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+}  // namespace
+
 std::string readText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
 }
-
-}  // namespace
 
 void ProjectQueuesTest::SetUp() {
   filter_ = std::string(QVR7M_BINARY_DIR) + "/filter/rastertoqvr7m";

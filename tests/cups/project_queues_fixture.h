@@ -12,6 +12,9 @@
 
 namespace qvr::test {
 
+// Returns the whole content of a file ("" when it cannot be read).
+std::string readText(const std::string& path);
+
 class ProjectQueuesTest : public CupsTest {
  protected:
   static constexpr const char* kPrinter = "QVR7m";

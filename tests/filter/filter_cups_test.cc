@@ -28,13 +28,6 @@ using namespace std::chrono_literals;
 
 const std::string kSamples = std::string(QVR7M_SOURCE_DIR) + "/resources/samples/";
 
-std::string readText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // What the job-file reader makes of a job file.
 struct ReadJob {
   int code = -1;

@@ -29,13 +29,6 @@ namespace fs = std::filesystem;
 
 const std::string kSample = std::string(QVR7M_SOURCE_DIR) + "/resources/samples/sample-7x8.pdf";
 
-std::string readText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The job's driver settings as the job-file reader reads them.
 std::vector<int> driverSettings(const std::string& path) {
   CZepFile zep(path.c_str());
