@@ -89,6 +89,10 @@ SettingsWindow::SettingsWindow(SettingsHost& host, std::vector<std::string> file
 }
 
 SettingsWindow::~SettingsWindow() {
+  // The panels go first and take their tabs along: no tab change may reach
+  // them on the way.
+  disconnect(tabs_, nullptr, this, nullptr);
+  panels_.clear();
   closeSharedColourPanel();
 }
 

@@ -320,8 +320,9 @@ class QtLayout : public WidgetLayout {
     grid->setColumnStretch(1, 1);
   }
   ~QtLayout() override {
-    // Unless a window took the panel's widget, it goes with the layout.
-    if (root_ && !root_->parent()) delete root_;
+    // The widget goes with the panel, also from a window that shows it: its
+    // signals call into this layout's controls.
+    delete root_;
   }
   Control* control(std::string_view outlet) const override {
     const auto it = controls_.find(outlet);

@@ -18,7 +18,7 @@ namespace qvr::dialog {
 class WidgetLayout : public Layout {
  public:
   using Action = std::function<void(Control*)>;
-  // The panel's widget; owned by the layout until someone reparents it.
+  // The panel's widget; a window may show it, the layout deletes it.
   virtual QWidget* widget() const = 0;
   // Sets what a user's change of a control runs.
   virtual void setAction(Action action) = 0;
