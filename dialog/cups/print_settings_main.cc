@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
       queue = pick.toStdString();
     }
   } else if (std::find(queues.begin(), queues.end(), queue) == queues.end()) {
+    if (queues.empty()) return fail("\"" + queue + "\": the print system cannot be reached or has no QVR-7m queue");
     return fail("\"" + queue + "\" is not a QVR-7m print queue of this print system");
   }
 
