@@ -14,6 +14,9 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <thread>
+
+#include "emulator/emulator_fixture.h"
 
 namespace qvr::test {
 namespace fs = std::filesystem;
@@ -147,61 +150,33 @@ std::vector<std::pair<int, int>> CupsDaemon::jobStates(const std::string& identi
 }
 
 LoopbackSink::LoopbackSink(const std::string& address, uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return;
-  const int on = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_port = htons(port);
-  if (::inet_pton(AF_INET, address.c_str(), &at.sin_addr) != 1 ||
-      ::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0 || ::listen(fd, 4) != 0) {
-    ::close(fd);
-    return;
-  }
-  fd_ = fd;
-  thread_ = std::thread([this] { serve(); });
+  if (port == 9100) printer_ = std::make_unique<PrinterEmulator>(address);
 }
 
-LoopbackSink::~LoopbackSink() {
-  stopping_ = true;
-  if (thread_.joinable()) thread_.join();
-  if (fd_ >= 0) ::close(fd_);
-}
+LoopbackSink::~LoopbackSink() = default;
 
-void LoopbackSink::serve() {
-  while (!stopping_) {
-    pollfd watch{fd_, POLLIN, 0};
-    if (::poll(&watch, 1, 50) <= 0) continue;
-    const int peer = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (peer < 0) continue;
-    std::vector<uint8_t> data;
-    uint8_t buffer[65536];
-    for (;;) {
-      pollfd in{peer, POLLIN, 0};
-      if (::poll(&in, 1, 50) == 0) {
-        if (stopping_) break;
-        continue;
-      }
-      const ssize_t got = ::recv(peer, buffer, sizeof buffer, 0);
-      if (got <= 0) break;
-      data.insert(data.end(), buffer, buffer + got);
-    }
-    ::close(peer);
-    std::lock_guard lock(mutex_);
-    received_.push_back(std::move(data));
-    changed_.notify_all();
-  }
+bool LoopbackSink::listening() const {
+  return printer_ && printer_->problem().empty();
 }
 
 std::vector<std::vector<uint8_t>> LoopbackSink::received() {
-  std::lock_guard lock(mutex_);
-  return received_;
+  std::vector<std::vector<uint8_t>> all;
+  if (!listening()) return all;
+  for (const auto& connection : printer_->raw()) {
+    std::ifstream in(connection.value("path", ""), std::ios::binary);
+    all.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return all;
 }
 
 bool LoopbackSink::waitFor(std::size_t count, std::chrono::seconds timeout) {
-  std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, timeout, [&] { return received_.size() >= count; });
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (listening()) {
+    if (printer_->raw().size() >= count) return true;
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
 }
 
 void CupsTest::SetUp() {

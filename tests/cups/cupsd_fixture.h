@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -66,32 +67,28 @@ class CupsDaemon {
   int ppdCount_ = 0;
 };
 
-// Listens on address:port and collects the bytes of each connection: the
-// printer end of a queue "socket://127.0.0.N" (9100 is the socket backend's
-// port). Add "?snmp=false" to such a URI: otherwise the backend spends
-// seconds per job asking the silent address for its page counter.
+class PrinterEmulator;
+
+// The printer end of a queue "socket://127.0.0.N" (9100 is the socket
+// backend's port): a printer emulator on that address, whose raw listener
+// keeps the bytes of each connection. Add "?snmp=false" to such a URI:
+// otherwise the backend spends seconds per job asking for its page counter.
 class LoopbackSink {
  public:
+  // port: only the emulator's raw port 9100 can be served.
   explicit LoopbackSink(const std::string& address, uint16_t port = 9100);
   ~LoopbackSink();
   LoopbackSink(const LoopbackSink&) = delete;
   LoopbackSink& operator=(const LoopbackSink&) = delete;
 
-  bool listening() const { return fd_ >= 0; }
+  bool listening() const;
   // Returns the bytes of every finished connection so far, in order.
   std::vector<std::vector<uint8_t>> received();
   // Waits until count connections have finished; false on time-out.
   bool waitFor(std::size_t count, std::chrono::seconds timeout = std::chrono::seconds(30));
 
  private:
-  void serve();
-
-  int fd_ = -1;
-  std::atomic<bool> stopping_{false};
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::vector<uint8_t>> received_;
-  std::thread thread_;
+  std::unique_ptr<PrinterEmulator> printer_;
 };
 
 // Test base: starts a private cupsd per test, or skips the test where none
