@@ -11,6 +11,7 @@
 
 #include "platform/device_uri.h"
 #include "platform/icmp_echo.h"
+#include "platform/queue_lookup.h"
 
 struct QVR_PM_PRINTER {
   qvr::platform::PrintQueue queue;
@@ -125,10 +126,7 @@ bool queueOnline(const platform::PrintQueue& queue) {
 
 std::optional<platform::PrintQueue> findQueue(const char* name) {
   if (!name) return std::nullopt;
-  for (auto& queue : platform::printSystem().queues()) {
-    if (queue.name == name) return std::move(queue);
-  }
-  return std::nullopt;
+  return platform::findQueue(name);
 }
 
 }  // namespace qvr

@@ -1,24 +1,47 @@
 #!/usr/bin/env bash
-# Builds the job-file reader with its libFuzzer target (clang-14; g++ has no
-# libFuzzer) under ASan and UBSan and runs it.
-#   tests/fuzz/run.sh [seconds] [work folder]
-# seconds: -max_total_time (default 60). The corpus starts from the seed jobs
-# in tests/fuzz/seeds/ and grows in the work folder (default build/fuzz).
+# Builds a libFuzzer target (clang-14; g++ has no libFuzzer) under ASan and
+# UBSan and runs it.
+#   tests/fuzz/run.sh [target] [seconds] [work folder]
+# target: zep_file_fuzz (the default) or bidi_framing_fuzz; seconds:
+# -max_total_time (default 60). The corpus starts from the target's seeds
+# (tests/fuzz/seeds/ for the job-file reader, tests/fuzz/seeds/<target>/ for
+# the others) and grows in the work folder (default build/fuzz).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
+target=zep_file_fuzz
+if [[ $# -gt 0 && ! "$1" =~ ^[0-9]+$ ]]; then
+  target="$1"
+  shift
+fi
 seconds="${1:-60}"
 work="${2:-$root/build/fuzz}"
-mkdir -p "$work/corpus" "$work/findings"
-binary="$work/zep_file_fuzz"
-sources=("$root"/library/zep_file.cc "$root"/library/zep_layer_image.cc "$root"/library/preview_colours.cc
-         "$root"/library/preview_colour_tables.cc "$here"/zep_file_fuzz.cc)
-newest=$(ls -t "${sources[@]}" "$root"/library/*.h "$0" | head -1)
+case "$target" in
+  zep_file_fuzz)
+    sources=("$root"/library/zep_file.cc "$root"/library/zep_layer_image.cc "$root"/library/preview_colours.cc
+             "$root"/library/preview_colour_tables.cc)
+    headers=("$root"/library/*.h)
+    seeds="$here/seeds"
+    corpus="$work/corpus"
+    malloc_limit=2048 ;;
+  bidi_framing_fuzz)
+    sources=("$root"/bidi/link/error.cc "$root"/bidi/link/job_framing.cc "$root"/bidi/link/control_framing.cc)
+    headers=("$root"/bidi/link/*.h "$root"/tests/bidi/link/piece_streambuf.h)
+    seeds="$here/seeds/$target"
+    corpus="$work/$target-corpus"
+    # The byte view may zero-fill up to 256 MiB; nothing else comes close.
+    malloc_limit=512 ;;
+  *) echo "run.sh: unknown fuzz target $target" >&2; exit 2 ;;
+esac
+sources+=("$here/$target.cc")
+mkdir -p "$corpus" "$work/findings"
+binary="$work/$target"
+newest=$(ls -t "${sources[@]}" "${headers[@]}" "$0" | head -1)
 if [ ! -x "$binary" ] || [ "$newest" -nt "$binary" ]; then
   clang++-14 -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
     -I"$root" -I"$root/include" "${sources[@]}" -o "$binary"
 fi
-cp -n "$here"/seeds/* "$work/corpus/" 2>/dev/null || true
+cp -n "$seeds"/* "$corpus/" 2>/dev/null || true
 cd "$work"
-exec "$binary" -max_total_time="$seconds" -rss_limit_mb=4096 -malloc_limit_mb=2048 -timeout=30 \
-  -artifact_prefix="$work/findings/" -print_final_stats=1 "$work/corpus"
+exec "$binary" -max_total_time="$seconds" -rss_limit_mb=4096 -malloc_limit_mb="$malloc_limit" -timeout=30 \
+  -artifact_prefix="$work/findings/$target-" -print_final_stats=1 "$corpus"

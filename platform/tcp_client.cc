@@ -1,0 +1,142 @@
+#include "platform/tcp_client.h"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+namespace qvr::platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int remainingMs(Clock::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+std::string stripBrackets(std::string_view host) {
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  return std::string(host);
+}
+
+}  // namespace
+
+TcpClient::TcpClient(std::string_view host, uint16_t port) {
+  const std::string name = stripBrackets(host);
+  if (name.empty()) return;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV | AI_ADDRCONFIG;
+  addrinfo* list = nullptr;
+  const std::string service = std::to_string(port);
+  if (getaddrinfo(name.c_str(), service.c_str(), &hints, &list) != 0) {
+    // AI_ADDRCONFIG hides loopback-only families on hosts without a
+    // configured address; ask once more without it.
+    hints.ai_flags = AI_NUMERICSERV;
+    if (getaddrinfo(name.c_str(), service.c_str(), &hints, &list) != 0) return;
+  }
+  for (const addrinfo* a = list; a != nullptr; a = a->ai_next) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(a->ai_addr);
+    addresses_.emplace_back(bytes, bytes + a->ai_addrlen);
+    families_.push_back(a->ai_family);
+  }
+  freeaddrinfo(list);
+  connectNext();
+}
+
+TcpClient::~TcpClient() {
+  closeSocket();
+}
+
+void TcpClient::closeSocket() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+// Starts a connect to the next address; false when none is left.
+bool TcpClient::connectNext() {
+  closeSocket();
+  while (next_ < addresses_.size()) {
+    const auto& address = addresses_[next_];
+    const int family = families_[next_];
+    ++next_;
+    fd_ = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd_ < 0) continue;
+    const int r =
+        ::connect(fd_, reinterpret_cast<const sockaddr*>(address.data()), static_cast<socklen_t>(address.size()));
+    if (r == 0 || errno == EINPROGRESS) return true;
+    closeSocket();
+  }
+  return false;
+}
+
+bool TcpClient::waitWritable(std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (fd_ >= 0) {
+    pollfd p{fd_, POLLOUT, 0};
+    const int r = ::poll(&p, 1, remainingMs(deadline));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    if (!connected_) {
+      int error = 0;
+      socklen_t length = sizeof error;
+      if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
+        if (!connectNext()) break;
+        continue;
+      }
+      connected_ = true;
+      // From here the socket blocks for the rest of the exchange.
+      ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    }
+    if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return false;
+    return true;
+  }
+  // Nothing to connect to: not writable for the rest of the wait.
+  std::this_thread::sleep_until(deadline);
+  return false;
+}
+
+std::size_t TcpClient::sendAll(const uint8_t* data, std::size_t size) {
+  std::size_t sent = 0;
+  while (sent < size && fd_ >= 0) {
+    const ssize_t n = ::send(fd_, data + sent, size - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    sent += static_cast<std::size_t>(n);
+  }
+  return sent;
+}
+
+TcpClient::Read TcpClient::readSome(uint8_t* buffer, std::size_t capacity, std::chrono::milliseconds timeout,
+                                    std::size_t& got) {
+  got = 0;
+  if (fd_ < 0) return Read::kFailed;
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    pollfd p{fd_, POLLIN, 0};
+    const int r = ::poll(&p, 1, remainingMs(deadline));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return Read::kFailed;
+    if (r == 0) return Read::kTimedOut;
+    break;
+  }
+  for (;;) {
+    const ssize_t n = ::recv(fd_, buffer, capacity, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Read::kFailed;
+    if (n == 0) return capacity == 0 ? Read::kData : Read::kClosed;
+    got = static_cast<std::size_t>(n);
+    return Read::kData;
+  }
+}
+
+}  // namespace qvr::platform

@@ -1,0 +1,119 @@
+"""The emulator's own checks: its encoders against the literal wire vectors,
+and its checker against each kind of request violation."""
+
+import json
+import os
+import pathlib
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+HERE = pathlib.Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+
+import qvr7m_emulator  # noqa: E402
+import wire  # noqa: E402
+
+
+def hexbytes(text):
+    return bytes.fromhex(text.replace(" ", ""))
+
+
+class Encoders(unittest.TestCase):
+    def test_blocks_and_frames(self):
+        self.assertEqual(wire.start_block(0x01020304), hexbytes("1B 7C 31 30 40 0C 43 00 01 02 03 04") + bytes(20))
+        self.assertEqual(wire.end_block(0xA0B0C0D0), hexbytes("1B 7C 31 30 24 00 00 00 A0 B0 C0 D0 00 00 00 00"))
+        self.assertEqual(wire.command_frame(0x1234, b"\xaa\xbb\xcc"), hexbytes("23 23 12 34 00 00 00 03 AA BB CC"))
+
+    def test_job_lengths(self):
+        self.assertEqual(len(wire.encode_job(1, [])), 10240)  # 4528 + 5712
+        whole = 10240 - 4528 - 8
+        self.assertEqual(len(wire.encode_job(1, [(1, bytes(whole))])), 20480)
+        self.assertEqual(len(wire.encode_job(1, [(1, bytes(whole - 1))])), 10240)
+
+    def test_wrappers(self):
+        self.assertEqual(wire.wrap(b"\x01\x02\x03"), hexbytes("40 40 00 00 00 00 00 03 01 02 03"))
+        self.assertEqual(wire.control_frame(7, bytes(4)), hexbytes("40 40 00 07 00 00 00 04 00 00 00 00"))
+
+    def test_answer_results(self):
+        word = qvr7m_emulator.Answer(48, bytes(16))
+        word.set_result(0x01020304)
+        self.assertEqual(bytes(word.payload[:4]), hexbytes("01 02 03 04"))
+        first = qvr7m_emulator.Answer(87, b"\x00\x11\x22\x33\x44")
+        first.result = "byte"
+        first.set_result(0x1FE)
+        self.assertEqual(bytes(first.payload), hexbytes("FE 11 22 33 44"))
+
+
+class Checker(unittest.TestCase):
+    def violations(self, data):
+        jobs, problems = wire.check_jobs(data)
+        return problems + [v for j in jobs for v in j.violations]
+
+    def good(self, job_id=5):
+        return bytearray(wire.encode_job(job_id, [(22, bytes(8))]))
+
+    def test_a_good_request_passes(self):
+        jobs, problems = wire.check_jobs(self.good())
+        self.assertEqual(problems, [])
+        self.assertEqual(len(jobs), 1)
+        self.assertEqual(jobs[0].commands, [(22, bytes(8))])
+        self.assertEqual(jobs[0].violations, [])
+
+    def test_each_violation_is_flagged(self):
+        start = wire.LEAD_IN
+        end = start + 32 + 16
+        cases = {
+            "lead-in": lambda b: b[1:],
+            "kind": lambda b: b[:start + 5] + b"\x0d" + b[start + 6:],
+            "class": lambda b: b[:start + 6] + b"P" + b[start + 7:],
+            "under 8": lambda b: bytearray(wire.encode_job(5, [(22, bytes(4))])),
+            "end block id": lambda b: bytearray(wire.encode_job(5, [(22, bytes(8))], end_id=6)),
+            "trailing zeros": lambda b: b[:end + 100],
+            "padding": lambda b: b + bytes(10240),
+            "no end block": lambda b: b[:end - 16] + bytes(16) + b[end:],
+        }
+        for name, change in cases.items():
+            with self.subTest(name):
+                self.assertNotEqual(self.violations(bytes(change(self.good()))), [], name)
+
+
+class Process(unittest.TestCase):
+    """One emulator process on its own address: READY, an answer, the log,
+    and an admin line it cannot read."""
+
+    def test_round_trip_and_admin(self):
+        with tempfile.TemporaryDirectory() as state:
+            proc = subprocess.Popen([sys.executable, str(HERE / "qvr7m_emulator.py"), "--addr", "127.0.0.29",
+                                     "--state", state], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+            try:
+                ready = proc.stdout.readline().split()
+                self.assertEqual(ready[:2], ["READY", "127.0.0.29"])
+                with socket.create_connection(("127.0.0.29", 48000), timeout=5) as s:
+                    s.sendall(wire.wrap(wire.encode_job(7, [(22, bytes(8)), (999, bytes(8))])))
+                    data = b""
+                    while len(data) < 8 + 10240:
+                        data += s.recv(65536)
+                jobs, problems = wire.check_jobs(data[8:])
+                self.assertEqual(problems, [])
+                self.assertEqual([(j.job_id, j.commands) for j in jobs], [(7, [(48, bytes(16))])])
+                with socket.socket(socket.AF_UNIX) as a, a.makefile("rw") as f:
+                    a.connect(ready[2])
+                    f.write('{"op": "log"}\nnot json\n{"op": "state", "set": {"maintenance_result": 2}}\n')
+                    f.flush()
+                    log = json.loads(f.readline())
+                    self.assertEqual(log["records"][0]["unhandled"], [999])
+                    self.assertEqual(log["records"][0]["violations"], [])
+                    self.assertFalse(json.loads(f.readline())["ok"])
+                    self.assertEqual(json.loads(f.readline())["state"]["scenario"]["maintenance_result"], 2)
+            finally:
+                proc.stdin.close()  # a closed standard input stops it
+                self.assertEqual(proc.wait(10), 0)
+                proc.stdout.close()
+
+
+if __name__ == "__main__":
+    unittest.main()
