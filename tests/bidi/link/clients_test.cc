@@ -10,12 +10,15 @@
 #include "bidi/link/control_client.h"
 #include "bidi/link/control_requests.h"
 #include "bidi/link/error.h"
+#include "bidi/link/error_code_fixture.h"
 #include "bidi/link/job_client.h"
 #include "bidi/link/stream_adapter.h"
 #include "bidi/link/wire_fixture.h"
 
 namespace QvBidi {
 namespace {
+
+using qvr::test::codeOf;
 
 using qvr::test::Bytes;
 using qvr::test::hex;
@@ -82,15 +85,6 @@ class TestConnector : public communications::Connector {
   bool connected_;
   std::size_t packet_;
 };
-
-int codeOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return static_cast<int>(e.Code());
-  }
-  return 0;
-}
 
 Qvr2RequestJob maintenanceJob(uint32_t id, uint8_t count = 1) {
   return {{0x0C, 'C', id}, {{{22, Bytes(8, 0)}, count}}, {0, id}};

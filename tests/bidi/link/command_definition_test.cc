@@ -10,6 +10,7 @@
 
 #include "bidi/link/bounded_read.h"
 #include "bidi/link/error.h"
+#include "bidi/link/error_code_fixture.h"
 #include "bidi/link/ink_cartridge_commands.h"
 #include "bidi/link/status_commands.h"
 #include "bidi/link/wire_fixture.h"
@@ -17,17 +18,10 @@
 namespace QvBidi::commands {
 namespace {
 
+using qvr::test::codeOf;
+
 using qvr::test::Bytes;
 using qvr::test::hex;
-
-int codeOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return static_cast<int>(e.Code());
-  }
-  return 0;
-}
 
 struct Row {
   const char* name;

@@ -10,6 +10,7 @@
 #include "bidi/link/control_client.h"
 #include "bidi/link/control_requests.h"
 #include "bidi/link/error.h"
+#include "bidi/link/error_code_fixture.h"
 #include "bidi/link/ink_cartridge_commands.h"
 #include "bidi/link/job_client.h"
 #include "bidi/link/network_connector.h"
@@ -21,20 +22,13 @@
 namespace QvBidi {
 namespace {
 
+using qvr::test::codeOf;
+
 using namespace commands;
 using communications::TimeoutException;
 using qvr::test::Bytes;
 using qvr::test::PrinterEmulator;
 using Json = nlohmann::json;
-
-int codeOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return static_cast<int>(e.Code());
-  }
-  return 0;
-}
 
 std::string hexOf(const std::vector<uint8_t>& bytes) {
   static const char digits[] = "0123456789abcdef";

@@ -8,23 +8,17 @@
 
 #include "bidi/link/control_requests.h"
 #include "bidi/link/error.h"
+#include "bidi/link/error_code_fixture.h"
 #include "bidi/link/wire_fixture.h"
 
 namespace QvBidi::commands {
 namespace {
 
+using qvr::test::codeOf;
+
 using qvr::test::Bytes;
 using qvr::test::cat;
 using qvr::test::hex;
-
-int codeOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return static_cast<int>(e.Code());
-  }
-  return 0;
-}
 
 const Bytes kEntry700 = hex("00 00 00 02 00 00 00 00 00 00 00 03 00 00 00 00 00 00 01 F4");
 

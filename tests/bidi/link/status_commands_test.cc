@@ -7,24 +7,18 @@
 #include <nlohmann/json.hpp>
 
 #include "bidi/link/error.h"
+#include "bidi/link/error_code_fixture.h"
 #include "bidi/link/string_printf.h"
 #include "bidi/link/wire_fixture.h"
 
 namespace QvBidi::commands {
 namespace {
 
+using qvr::test::codeOf;
+
 using qvr::test::Bytes;
 using qvr::test::cat;
 using qvr::test::hex;
-
-int codeOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return static_cast<int>(e.Code());
-  }
-  return 0;
-}
 
 template <typename T>
 std::string jsonText(const T& value) {
