@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 namespace QvBidi {
 
@@ -11,6 +12,8 @@ namespace QvBidi {
 // then the text written into a string of that length.
 template <typename... Args>
 std::string string_printf(const std::string& format, Args... args) {
+  static_assert(((std::is_arithmetic_v<Args> || std::is_pointer_v<Args>)&&...),
+                "string_printf takes numbers and C strings");
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #pragma GCC diagnostic ignored "-Wformat-security"
