@@ -97,7 +97,8 @@ bool TcpClient::waitWritable(std::chrono::milliseconds timeout) {
       // From here the socket blocks for the rest of the exchange.
       ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     }
-    if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return false;
+    // A connection the peer has since dropped is still "ready": the send
+    // reports the failure.
     return true;
   }
   // Nothing to connect to: not writable for the rest of the wait.

@@ -247,6 +247,9 @@ class Emulator:
                 await handler(self, name, reader, writer, connection)
             except (ConnectionError, asyncio.IncompleteReadError, asyncio.CancelledError):
                 pass
+            except Exception as e:  # any peer bytes: log, drop the connection, keep serving
+                self.record({"channel": name, "connection": connection,
+                             "violations": ["emulator error: %s: %s" % (type(e).__name__, e)]})
             finally:
                 writer.close()
 
@@ -609,6 +612,17 @@ def die_with_parent():
     ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
+def udp_port_free(address, port):
+    probe = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    try:
+        probe.bind((address, port))
+        return True
+    except OSError:
+        return False
+    finally:
+        probe.close()
+
+
 def start_snmpd(emulator):
     """snmpd on the address, serving the scenario's device identifier (none
     when it is null: the agent then answers noSuchObject)."""
@@ -621,6 +635,8 @@ def start_snmpd(emulator):
         lines.append('override .%s octet_str "%s"' % (DEVICE_ID_OID, quoted))
     conf = snmp_dir / "snmpd.conf"
     conf.write_text("\n".join(lines) + "\n", encoding="utf-8")
+    if not udp_port_free(emulator.address, SNMP_PORT):
+        raise SystemExit("UDP %s:%d is taken by another agent" % (emulator.address, SNMP_PORT))
     env = dict(os.environ, SNMP_PERSISTENT_DIR=str(snmp_dir), MIBS="")
     proc = subprocess.Popen(["snmpd", "-f", "-Lo", "-C", "-c", str(conf),
                              "udp:%s:%d" % (emulator.address, SNMP_PORT)],
@@ -628,13 +644,8 @@ def start_snmpd(emulator):
                             preexec_fn=die_with_parent)
     # READY only once the agent holds its port.
     for _ in range(250):
-        probe = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        try:
-            probe.bind((emulator.address, SNMP_PORT))
-        except OSError:
+        if not udp_port_free(emulator.address, SNMP_PORT):
             return proc
-        finally:
-            probe.close()
         if proc.poll() is not None:
             raise SystemExit("snmpd ended at start")
         time.sleep(0.02)

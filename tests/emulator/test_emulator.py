@@ -100,17 +100,64 @@ class Process(unittest.TestCase):
                 jobs, problems = wire.check_jobs(data[8:])
                 self.assertEqual(problems, [])
                 self.assertEqual([(j.job_id, j.commands) for j in jobs], [(7, [(48, bytes(16))])])
+                # A wrapper announcing more than is sent, and a control frame
+                # with a short payload, are logged as violations.
+                with socket.create_connection(("127.0.0.29", 48000), timeout=5) as s:
+                    s.sendall(wire.wrap(b"\x00" * 10, length=20))
+                with socket.create_connection(("127.0.0.29", 48001), timeout=5) as s:
+                    s.sendall(wire.control_frame(7, b"\x00\x00"))
+                time.sleep(0.3)
                 with socket.socket(socket.AF_UNIX) as a, a.makefile("rw") as f:
                     a.connect(ready[2])
                     f.write('{"op": "log"}\nnot json\n{"op": "state", "set": {"maintenance_result": 2}}\n')
                     f.flush()
-                    log = json.loads(f.readline())
-                    self.assertEqual(log["records"][0]["unhandled"], [999])
-                    self.assertEqual(log["records"][0]["violations"], [])
+                    log = json.loads(f.readline())["records"]
+                    self.assertEqual(log[0]["unhandled"], [999])
+                    self.assertEqual(log[0]["violations"], [])
+                    later = {(r["channel"], r["connection"]): r["violations"] for r in log[1:]}
+                    self.assertEqual(later, {("job", 2): ["wrapper length 20 beyond the 10 bytes sent"],
+                                             ("control", 1): ["control payload of 2 bytes, under 4"]})
                     self.assertFalse(json.loads(f.readline())["ok"])
                     self.assertEqual(json.loads(f.readline())["state"]["scenario"]["maintenance_result"], 2)
             finally:
                 proc.stdin.close()  # a closed standard input stops it
+                self.assertEqual(proc.wait(10), 0)
+                proc.stdout.close()
+
+    def test_survives_any_peer_bytes(self):
+        import random
+        rng = random.Random(7)
+        with tempfile.TemporaryDirectory() as state:
+            proc = subprocess.Popen([sys.executable, str(HERE / "qvr7m_emulator.py"), "--addr", "127.0.0.30",
+                                     "--state", state], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+            try:
+                ready = proc.stdout.readline().split()
+                self.assertEqual(ready[0], "READY")
+                start = wire.LEAD_IN
+                for i in range(60):
+                    job = bytearray(wire.encode_job(i, [(22, bytes(8)), (27, b"\x05")]))
+                    for _ in range(rng.randint(1, 6)):
+                        job[start + rng.randrange(64)] = rng.randrange(256)
+                    blobs = [wire.wrap(job), wire.wrap(bytes(rng.randrange(256) for _ in range(40))),
+                             bytes(rng.randrange(256) for _ in range(30))]
+                    port = (48000, 48001, 9100)[i % 3]
+                    with socket.create_connection(("127.0.0.30", port), timeout=5) as s:
+                        s.sendall(blobs[i % 3] if port == 48000 else blobs[2])
+                        s.shutdown(socket.SHUT_WR)
+                        s.settimeout(2)
+                        try:
+                            while s.recv(65536):
+                                pass
+                        except (socket.timeout, ConnectionError):
+                            pass
+                with socket.socket(socket.AF_UNIX) as a, a.makefile("rw") as f:
+                    a.connect(ready[2])
+                    f.write('{"op": "state"}\n')
+                    f.flush()
+                    connections = json.loads(f.readline())["state"]["connections"]
+                    self.assertEqual(connections, {"job": 20, "control": 20, "raw": 20})
+            finally:
+                proc.stdin.close()
                 self.assertEqual(proc.wait(10), 0)
                 proc.stdout.close()
 
