@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <random>
 
 #include "bidi/link/bounded_read.h"
 #include "bidi/link/error.h"
@@ -110,6 +111,24 @@ TEST(CommandTable, JobsReadBackAndAnswerMinimums) {
     // Only the maintenance answer: the command's answer is missing.
     const std::vector<Qvr2Job> onlyMaintenance = {{{0x0C, 'C', id}, {{48, Bytes(16, 0)}}, {0, id}}};
     EXPECT_EQ(codeOf([&] { row.parse(onlyMaintenance); }), row.answer == 48 ? 0 : 1006);
+  }
+}
+
+// Peer garbage of every length up to past the longest minimum: each parse
+// succeeds or raises 1006, and (under the address sanitizer) reads nothing
+// past the answer.
+TEST(CommandTable, GarbageAnswersOfEveryLength) {
+  std::mt19937 random(17);
+  for (const Row& row : rows()) {
+    SCOPED_TRACE(row.name);
+    for (std::size_t size = 0; size <= 140; ++size) {
+      Bytes garbage(size);
+      for (auto& b : garbage) b = static_cast<uint8_t>(random());
+      std::vector<Qvr2Job> jobs = answerJobs(1, row.answer, 0);
+      jobs[0].commands.back().payload = garbage;
+      const int code = codeOf([&] { row.parse(jobs); });
+      EXPECT_TRUE(code == 0 || code == 1006) << size << ": " << code;
+    }
   }
 }
 
