@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "pipeline/band_workers.h"
 #include "pipeline/colour_handles.h"
@@ -15,6 +16,7 @@
 #include "pipeline/line_ordering.h"
 #include "pipeline/print_submode.h"
 #include "pipeline/white_choke.h"
+#include "pipeline/work_pool.h"
 
 struct _MAKE_NLINE_PARAM;
 
@@ -96,6 +98,12 @@ struct _MAKE_NLINE_PARAM {
   ColourTask colourTasks[kColourThreads];
   HalftoneTask halftoneTasks[kHalftoneGroups];
   std::unique_ptr<qvr::BandWorkers> workers;
+  // The job's pool (none with one thread) and the halftone stage's band
+  // lists, kept from band to band.
+  std::unique_ptr<qvr::WorkPool> pool;
+  std::vector<qvr::BandLinePair> bandLines;
+  qvr::BandRange ranges[kHalftoneGroups];
+  std::vector<std::pair<int, int>> pieces;  // (range, piece)
 };
 
 namespace {
@@ -181,6 +189,7 @@ void halftoneBody(void* context) {
 
 void closeStages(_MAKE_NLINE_PARAM* m, int* binResult, int* matchResult) {
   if (m->workers) m->workers->stop();
+  m->pool.reset();
   *binResult = liveHandle(m->binarization) ? CloseZEBinarizationParam(m->binarization) : 0;
   *matchResult = liveHandle(m->colourMatch) ? CloseZEColorMatchParam(m->colourMatch) : 0;
   if (liveHandle(m->rgbToInk)) CloseZE_RGB8toCMYK16Param(m->rgbToInk);
@@ -202,7 +211,63 @@ void postTask(_MAKE_NLINE_PARAM& m, int worker, qvr::BandTask body, void* task) 
   m.workers->post(worker, body, task);
 }
 
+void halftonePiece(void* context, int index) {
+  auto& m = *static_cast<_MAKE_NLINE_PARAM*>(context);
+  const auto [range, piece] = m.pieces[static_cast<size_t>(index)];
+  qvr::runBandRangeTask(m.ranges[range], piece);
+}
+
+// The halftone stage on the pool: every plane range of the band takes its
+// lines in order on this thread (generators, serpentine phase), then the
+// planes run as pieces of their own. Failures come back in the order the
+// worker path reports them: white first, then the colour groups.
+int halftoneBandOnPool(_MAKE_NLINE_PARAM& m, _LINE_ORDERING_DATA* in, _LINE_ORDERING_DATA* out, int rows,
+                       uint32_t vertical, int64_t pageRow) {
+  m.bandLines.clear();
+  int counter = 0;
+  for (int row = 0; row < rows; ++row) {
+    const int lines = qvr::outputLinesOfRow(vertical, pageRow + row);
+    for (int k = 0; k < lines; ++k) m.bandLines.push_back(qvr::BandLinePair{&in[row], &out[counter++]});
+  }
+  int groups[kHalftoneGroups][3];  // range, first, last
+  int count = 0;
+  if (m.colourPlanes) {
+    groups[count][0] = 0, groups[count][1] = 0, groups[count][2] = 1, ++count;
+    groups[count][0] = 1, groups[count][1] = 2, groups[count][2] = 3, ++count;
+  }
+  if (m.specialPlanes) groups[count][0] = 2, groups[count][1] = 4, groups[count][2] = 5, ++count;
+  if (m.whitePlane) groups[count][0] = 3, groups[count][1] = m.colourCount, groups[count][2] = m.inkCount - 1, ++count;
+  int planes = 0;
+  for (int g = 0; g < count; ++g) planes += groups[g][2] - groups[g][1] + 1;
+  // Planes side by side in one piece when the pool is short of threads.
+  const int planesPerPiece = m.pool->threads() >= planes ? 1 : 2;
+  int results[kHalftoneGroups] = {};
+  m.pieces.clear();
+  for (int g = 0; g < count; ++g) {
+    qvr::BandRange& range = m.ranges[groups[g][0]];
+    results[groups[g][0]] =
+        qvr::prepareBandRange(m.binarization, m.bandLines.data(), static_cast<int>(m.bandLines.size()), groups[g][1],
+                              groups[g][2], planesPerPiece, range);
+    for (int t = 0; t < range.tasks; ++t) m.pieces.emplace_back(groups[g][0], t);
+  }
+  m.pool->run(static_cast<int>(m.pieces.size()), halftonePiece, &m);
+  if (results[3] < 0) return results[3];
+  for (int g = 0; g < 3; ++g) {
+    if (results[g] < 0) return results[g];
+  }
+  return 0;
+}
+
 }  // namespace
+
+namespace qvr {
+
+WorkPool* bandPool(void* maker) {
+  _MAKE_NLINE_PARAM* m = makerOf(maker);
+  return m ? m->pool.get() : nullptr;
+}
+
+}  // namespace qvr
 
 extern "C" {
 
@@ -269,6 +334,10 @@ void* OpenZEMakeNLineParam(OUTPUT_INFO output, PRINT_INFO print, int inkCount, i
       m->greyRows.reset(new uint8_t[static_cast<size_t>(kColourThreads) * static_cast<size_t>(width) * 3]);
     }
     if (!failed) m->workers = std::make_unique<qvr::BandWorkers>(qvr::sequentialBandWorkers());
+    if (!failed && !qvr::sequentialBandWorkers()) {
+      const int threads = qvr::jobPoolThreads();
+      if (threads > 1) m->pool = std::make_unique<qvr::WorkPool>(threads);
+    }
   } catch (...) {
     if (*err == 0) *err = bands::kNoResources;
     failed = true;
@@ -375,6 +444,13 @@ int ZEMake_N_BlockData_Bin(void* maker, _LINE_ORDERING_DATA* chokeBand, _LINE_OR
   if (rows < 1) return 0;
   const int64_t pageRow = m->pageRow;
   m->pageRow += rows;
+  if (m->pool) {
+    try {
+      return halftoneBandOnPool(*m, chokeBand, halftoneBand, rows, resolution.vertical, pageRow);
+    } catch (...) {
+      return bands::kNoResources;
+    }
+  }
   auto task = [&](int group, int first, int last) -> HalftoneTask* {
     HalftoneTask& t = m->halftoneTasks[group];
     t = HalftoneTask{m, chokeBand, halftoneBand, rows, resolution.vertical, pageRow, first, last, 0};

@@ -81,6 +81,12 @@ int ZEMake_N_LineData_CMYKInput(void* maker, const uint8_t* cmyk, int reserved, 
 
 namespace qvr {
 
+class WorkPool;
+
+// Returns the maker's work pool (opened with the maker, QVR7M_THREADS or the
+// processor count; none with one thread or sequential workers), or null.
+WorkPool* bandPool(void* maker);
+
 // Returns how many halftone lines the row at page position pageRow yields at
 // vertical resolution code `vertical`: 1 at 600 dpi, 2 at 300/1200 dpi, and at
 // 900 dpi 2 for odd page positions, else 1.

@@ -205,27 +205,60 @@ void errdiffLine(ErrdiffWeights weights, errdiff_f_st_tag* plane, const uint16_t
   }
 }
 
+namespace {
+
+// The white plane (the last of five or seven) runs in the opposite phase,
+// so its passes never line up with those of the colour planes.
+bool oppositePhase(const errdiff_st_tag* state, int first) {
+  return (state->planeCount == 5 && first == 4) || (state->planeCount == 7 && first == 6);
+}
+
+// One plane's line after its start offset was drawn: direction, line, row
+// swap.
+void planeLine(ErrdiffWeights weights, errdiff_st_tag* state, int p, bool opposite, uint16_t** in, uint8_t** out,
+               int width, int outBytes, int r0) {
+  errdiff_f_st_tag* plane = &state->planes[p];
+  const bool firstDirection = plane->direction == 1;
+  plane->direction = firstDirection ? 0 : 1;
+  const bool reverse = opposite ? firstDirection : !firstDirection;
+  if (in[p] && out[p]) {
+    errdiffLine(weights, plane, in[p], out[p], width, state->doubleDots != 0, reverse, r0, outBytes);
+  }
+  std::swap(plane->currentRow, plane->previousRow);
+}
+
+}  // namespace
+
 void writeErrdiff(ErrdiffWeights weights, errdiff_st_tag* state, uint16_t** in, uint8_t** out, int width, int outBytes,
                   int first, int last) {
   if (!state || !in || !out) return;
   if (first < 0) first = 0;
   if (last > state->planeCount - 1) last = state->planeCount - 1;
   if (first > last) return;
-  const bool doubleDots = state->doubleDots != 0;
-  // The white plane (the last of five or seven) runs in the opposite phase,
-  // so its passes never line up with those of the colour planes.
-  const bool opposite = (state->planeCount == 5 && first == 4) || (state->planeCount == 7 && first == 6);
+  const bool opposite = oppositePhase(state, first);
   uint32_t& generator = state->generators[errdiffGeneratorIndex(first)];
   for (int p = first; p <= last; ++p) {
-    errdiff_f_st_tag* plane = &state->planes[p];
     const int r0 = static_cast<int>(errdiffRandom(generator) >> 3);
-    const bool firstDirection = plane->direction == 1;
-    plane->direction = firstDirection ? 0 : 1;
-    const bool reverse = opposite ? firstDirection : !firstDirection;
-    if (in[p] && out[p]) {
-      errdiffLine(weights, plane, in[p], out[p], width, doubleDots, reverse, r0, outBytes);
-    }
-    std::swap(plane->currentRow, plane->previousRow);
+    planeLine(weights, state, p, opposite, in, out, width, outBytes, r0);
+  }
+}
+
+void errdiffStartLines(errdiff_st_tag* state, int first, int last, int count, uint16_t* r0) {
+  uint32_t& generator = state->generators[errdiffGeneratorIndex(first)];
+  const int planes = last - first + 1;
+  for (int i = 0; i < count; ++i) {
+    for (int k = 0; k < planes; ++k) r0[i * planes + k] = static_cast<uint16_t>(errdiffRandom(generator) >> 3);
+  }
+}
+
+void errdiffPlaneLines(ErrdiffWeights weights, errdiff_st_tag* state, int first, int last, int plane,
+                       const HalftoneLine* lines, int count, const uint16_t* r0) {
+  const bool opposite = oppositePhase(state, first);
+  const int planes = last - first + 1;
+  for (int i = 0; i < count; ++i) {
+    const HalftoneLine& line = lines[i];
+    planeLine(weights, state, plane, opposite, line.in, line.out, line.width, line.outBytes,
+              r0[i * planes + plane - first]);
   }
 }
 
