@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <new>
+#include <tuple>
 #include <utility>
 
 #include "pipeline/error_diffusion_tables.h"
@@ -116,6 +117,113 @@ void lineKernel(errdiff_f_st_tag* plane, const uint16_t* in, uint8_t* out, int d
   plane->cursor = cursor;
 }
 
+// One plane of a line that runs beside others: its own error rows, input,
+// output, carried error, threshold walk and blank-dot cursor.
+struct Lane {
+  int32_t* current;
+  const int32_t* previous;
+  const uint16_t* in;
+  uint8_t* out;
+  int32_t n;
+  int r;
+  int cursor;
+};
+
+// Dot k of a lane, as lineKernel's step makes it.
+template <ErrdiffWeights Weights, bool Double>
+inline unsigned laneStep(Lane& l, int k) {
+  const int32_t v = l.in[Double ? k >> 1 : k];
+  const int32_t u = l.previous[2 * k];
+  const int32_t n = l.n;
+  int32_t acc;
+  if constexpr (Weights == ErrdiffWeights::Variable) {
+    const int32_t light = (7 * n + u) >> 3;
+    const int32_t middle = (3 * n + u) >> 2;
+    const int32_t dark = (n + u) >> 1;
+    acc = v < 33 ? light : v <= 512 ? middle : dark;
+  } else {
+    acc = (n + u) >> 1;
+  }
+  acc += v << 8;
+  unsigned dot;
+  int32_t error;
+  if (v == kFullInput) {
+    dot = 1;
+    error = acc - kFullDot;
+  } else if constexpr (Weights == ErrdiffWeights::Variable) {
+    if (v == 0) {
+      dot = 0;
+      error = acc < -0x30000 ? acc + 0x40000 : acc - 0x950000;
+    } else {
+      const int32_t threshold = (THREOK[l.r] + v / 320) << 16;
+      l.r = (l.r + 1) & kThresholdMask;
+      dot = acc >= threshold;
+      error = acc - (kFullDot & -static_cast<int32_t>(dot));
+    }
+  } else {
+    const int32_t threshold = THREOK[l.r] << 16;
+    l.r = (l.r + 1) & kThresholdMask;
+    if (v != 0) {
+      dot = acc >= threshold;
+      error = acc - (kFullDot & -static_cast<int32_t>(dot));
+    } else {
+      dot = 0;
+      error = static_cast<int32_t>(INITERR[l.cursor]) * 65536;
+      l.cursor = (l.cursor + 1) & 255;
+    }
+  }
+  l.current[2 * k] = error;
+  l.n = error;
+  return dot;
+}
+
+// N planes of one line in lockstep, all in the same direction over the same
+// dots: their error chains do not touch, so running them side by side gives
+// each plane's own dots while the processor overlaps the chains.
+template <ErrdiffWeights Weights, bool Reverse, bool Double, int N>
+void lanesKernel(Lane* lanes, int dots, int outBytes) {
+  Lane l[N];
+  for (int q = 0; q < N; ++q) l[q] = lanes[q];
+  const int fullBytes = dots >> 3;
+  const int rest = dots & 7;
+  auto partialByte = [&]() {
+    unsigned bits[N] = {};
+    if constexpr (Reverse) {
+      for (int i = rest - 1; i >= 0; --i) {
+        for (int q = 0; q < N; ++q) bits[q] |= laneStep<Weights, Double>(l[q], fullBytes * 8 + i) << (7 - i);
+      }
+    } else {
+      for (int i = 0; i < rest; ++i) {
+        for (int q = 0; q < N; ++q) bits[q] |= laneStep<Weights, Double>(l[q], fullBytes * 8 + i) << (7 - i);
+      }
+    }
+    if (fullBytes < outBytes) {
+      for (int q = 0; q < N; ++q) l[q].out[fullBytes] = static_cast<uint8_t>(bits[q]);
+    }
+  };
+  auto wholeByte = [&](int b) {
+    unsigned bits[N] = {};
+    if constexpr (Reverse) {
+      for (int i = 7; i >= 0; --i) {
+        for (int q = 0; q < N; ++q) bits[q] |= laneStep<Weights, Double>(l[q], b * 8 + i) << (7 - i);
+      }
+    } else {
+      for (int i = 0; i < 8; ++i) {
+        for (int q = 0; q < N; ++q) bits[q] = bits[q] << 1 | laneStep<Weights, Double>(l[q], b * 8 + i);
+      }
+    }
+    for (int q = 0; q < N; ++q) l[q].out[b] = static_cast<uint8_t>(bits[q]);
+  };
+  if constexpr (Reverse) {
+    if (rest) partialByte();
+    for (int b = fullBytes - 1; b >= 0; --b) wholeByte(b);
+  } else {
+    for (int b = 0; b < fullBytes; ++b) wholeByte(b);
+    if (rest) partialByte();
+  }
+  for (int q = 0; q < N; ++q) lanes[q].cursor = l[q].cursor;
+}
+
 template <ErrdiffWeights Weights>
 void lineByDirection(errdiff_f_st_tag* plane, const uint16_t* in, uint8_t* out, int dots, bool doubleDots, bool reverse,
                      int r0, int outBytes) {
@@ -213,18 +321,78 @@ bool oppositePhase(const errdiff_st_tag* state, int first) {
   return (state->planeCount == 5 && first == 4) || (state->planeCount == 7 && first == 6);
 }
 
-// One plane's line after its start offset was drawn: direction, line, row
-// swap.
-void planeLine(ErrdiffWeights weights, errdiff_st_tag* state, int p, bool opposite, uint16_t** in, uint8_t** out,
-               int width, int outBytes, int r0) {
+// Turns plane p to its direction for the next line; returns whether that
+// line runs right to left.
+bool nextDirection(errdiff_st_tag* state, int p, bool opposite) {
   errdiff_f_st_tag* plane = &state->planes[p];
   const bool firstDirection = plane->direction == 1;
   plane->direction = firstDirection ? 0 : 1;
-  const bool reverse = opposite ? firstDirection : !firstDirection;
+  return opposite ? firstDirection : !firstDirection;
+}
+
+template <ErrdiffWeights Weights, bool Reverse, bool Double>
+void pairKernel(Lane* lanes, int dots, int outBytes) {
+  lanesKernel<Weights, Reverse, Double, 2>(lanes, dots, outBytes);
+}
+
+// Planes a and b of one line, side by side when they run the same way
+// over the same dots, else one after the other; then both swap rows.
+void pairLine(ErrdiffWeights weights, errdiff_st_tag* state, int a, int b, bool reverseA, bool reverseB, uint16_t** in,
+              uint8_t** out, int width, int outBytes, int r0a, int r0b) {
+  errdiff_f_st_tag* pa = &state->planes[a];
+  errdiff_f_st_tag* pb = &state->planes[b];
+  const bool doubleDots = state->doubleDots != 0;
+  const int dots = lineDots(pa, width, doubleDots);
+  const bool together = reverseA == reverseB && in[a] && out[a] && in[b] && out[b] && pa->errorLine && pb->errorLine &&
+                        dots > 0 && dots == lineDots(pb, width, doubleDots);
+  if (together) {
+    Lane lanes[2];
+    int q = 0;
+    for (auto [plane, p, r0] : {std::tuple{pa, a, r0a}, std::tuple{pb, b, r0b}}) {
+      int32_t* current = plane->errorLine + plane->currentRow;
+      lanes[q++] = Lane{current,      plane->errorLine + plane->previousRow,      in[p],
+                        out[p],       reverseA ? current[2 * dots] : current[-2], r0 & kThresholdMask,
+                        plane->cursor};
+    }
+    using Kernel = void (*)(Lane*, int, int);
+    static constexpr Kernel kKernels[2][2][2] = {
+        {{pairKernel<ErrdiffWeights::Variable, false, false>, pairKernel<ErrdiffWeights::Variable, false, true>},
+         {pairKernel<ErrdiffWeights::Variable, true, false>, pairKernel<ErrdiffWeights::Variable, true, true>}},
+        {{pairKernel<ErrdiffWeights::Equal, false, false>, pairKernel<ErrdiffWeights::Equal, false, true>},
+         {pairKernel<ErrdiffWeights::Equal, true, false>, pairKernel<ErrdiffWeights::Equal, true, true>}}};
+    kKernels[weights == ErrdiffWeights::Equal][reverseA][doubleDots](lanes, dots, outBytes);
+    pa->cursor = lanes[0].cursor;
+    pb->cursor = lanes[1].cursor;
+  } else {
+    if (in[a] && out[a]) errdiffLine(weights, pa, in[a], out[a], width, doubleDots, reverseA, r0a, outBytes);
+    if (in[b] && out[b]) errdiffLine(weights, pb, in[b], out[b], width, doubleDots, reverseB, r0b, outBytes);
+  }
+  std::swap(pa->currentRow, pa->previousRow);
+  std::swap(pb->currentRow, pb->previousRow);
+}
+
+// One plane's line after its start offset was drawn and its direction
+// turned.
+void singleLine(ErrdiffWeights weights, errdiff_st_tag* state, int p, bool reverse, uint16_t** in, uint8_t** out,
+                int width, int outBytes, int r0) {
+  errdiff_f_st_tag* plane = &state->planes[p];
   if (in[p] && out[p]) {
     errdiffLine(weights, plane, in[p], out[p], width, state->doubleDots != 0, reverse, r0, outBytes);
   }
   std::swap(plane->currentRow, plane->previousRow);
+}
+
+// Planes from..to of one line (offsets r0[0..], directions not yet turned),
+// in pairs.
+void planesLine(ErrdiffWeights weights, errdiff_st_tag* state, int from, int to, bool opposite, uint16_t** in,
+                uint8_t** out, int width, int outBytes, const int* r0) {
+  int p = from;
+  for (; p + 1 <= to; p += 2) {
+    const bool reverseA = nextDirection(state, p, opposite);
+    const bool reverseB = nextDirection(state, p + 1, opposite);
+    pairLine(weights, state, p, p + 1, reverseA, reverseB, in, out, width, outBytes, r0[p - from], r0[p + 1 - from]);
+  }
+  if (p == to) singleLine(weights, state, p, nextDirection(state, p, opposite), in, out, width, outBytes, r0[p - from]);
 }
 
 }  // namespace
@@ -235,12 +403,12 @@ void writeErrdiff(ErrdiffWeights weights, errdiff_st_tag* state, uint16_t** in, 
   if (first < 0) first = 0;
   if (last > state->planeCount - 1) last = state->planeCount - 1;
   if (first > last) return;
-  const bool opposite = oppositePhase(state, first);
+  // Every plane's offset is drawn first, in plane order: the planes can then
+  // run side by side.
   uint32_t& generator = state->generators[errdiffGeneratorIndex(first)];
-  for (int p = first; p <= last; ++p) {
-    const int r0 = static_cast<int>(errdiffRandom(generator) >> 3);
-    planeLine(weights, state, p, opposite, in, out, width, outBytes, r0);
-  }
+  int r0[7];
+  for (int p = first; p <= last; ++p) r0[p - first] = static_cast<int>(errdiffRandom(generator) >> 3);
+  planesLine(weights, state, first, last, oppositePhase(state, first), in, out, width, outBytes, r0);
 }
 
 void errdiffStartLines(errdiff_st_tag* state, int first, int last, int count, uint16_t* r0) {
@@ -251,14 +419,15 @@ void errdiffStartLines(errdiff_st_tag* state, int first, int last, int count, ui
   }
 }
 
-void errdiffPlaneLines(ErrdiffWeights weights, errdiff_st_tag* state, int first, int last, int plane,
+void errdiffPlaneLines(ErrdiffWeights weights, errdiff_st_tag* state, int first, int last, int from, int to,
                        const HalftoneLine* lines, int count, const uint16_t* r0) {
   const bool opposite = oppositePhase(state, first);
   const int planes = last - first + 1;
+  int offsets[7];
   for (int i = 0; i < count; ++i) {
     const HalftoneLine& line = lines[i];
-    planeLine(weights, state, plane, opposite, line.in, line.out, line.width, line.outBytes,
-              r0[i * planes + plane - first]);
+    for (int p = from; p <= to; ++p) offsets[p - from] = r0[i * planes + p - first];
+    planesLine(weights, state, from, to, opposite, line.in, line.out, line.width, line.outBytes, offsets);
   }
 }
 

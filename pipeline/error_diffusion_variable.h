@@ -85,10 +85,11 @@ void errdiffLine(ErrdiffWeights weights, errdiff_f_st_tag* plane, const uint16_t
 // Band halftoning in two steps, which together give what writeErrdiff gives
 // line by line: first the range's generator draws the start offsets of
 // `count` lines (line by line, plane by plane, into r0: count x planes of
-// the range), then each plane of the range, on any thread, halftones those
-// lines with its offsets. The range must lie within the state's planes.
+// the range), then planes from..to of the range (any split of the range, on
+// any threads) halftone those lines with their offsets. The range must lie
+// within the state's planes.
 void errdiffStartLines(errdiff_st_tag* state, int first, int last, int count, uint16_t* r0);
-void errdiffPlaneLines(ErrdiffWeights weights, errdiff_st_tag* state, int first, int last, int plane,
+void errdiffPlaneLines(ErrdiffWeights weights, errdiff_st_tag* state, int first, int last, int from, int to,
                        const HalftoneLine* lines, int count, const uint16_t* r0);
 // Returns the generator index (0..6) of a plane range starting at first.
 int errdiffGeneratorIndex(int first);

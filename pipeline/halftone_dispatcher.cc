@@ -311,9 +311,7 @@ void runBandRangeTask(BandRange& range, int task) {
   if (range.kind == BandRange::Kind::kErrdiff) {
     const ErrdiffWeights weights = h.type == BINARIZATION_ED_EQUAL ? ErrdiffWeights::Equal : ErrdiffWeights::Variable;
     auto* state = static_cast<errdiff_st_tag*>(h.halftoner);
-    for (int p = from; p <= to; ++p) {
-      errdiffPlaneLines(weights, state, range.first, range.last, p, lines, n, range.offsets.data());
-    }
+    errdiffPlaneLines(weights, state, range.first, range.last, from, to, lines, n, range.offsets.data());
     return;
   }
   halftonePlaneLines(h.halftoner, halftoneFourLevel(h.halftoner, static_cast<int>(h.type), range.first), from, to,

@@ -186,13 +186,14 @@ struct Shape {
   Family family;
   bool dbl;
   int planes;
+  int width = 72;  // 75: the planes side by side end on a partial byte
 };
 
 class TwoNeighbour : public ::testing::TestWithParam<Shape> {};
 
 TEST_P(TwoNeighbour, MatchesTheRuleDotByDotAcrossLinesAndAReset) {
   const Shape shape = GetParam();
-  const int width = 72;
+  const int width = shape.width;
   void* state = openFamily(shape.family, width, shape.dbl, shape.planes);
   ASSERT_NE(state, nullptr);
   Model model(shape.family, width, shape.dbl, shape.planes);
@@ -215,7 +216,8 @@ TEST_P(TwoNeighbour, MatchesTheRuleDotByDotAcrossLinesAndAReset) {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, TwoNeighbour,
                          ::testing::Values(Shape{Family::Variable, false, 5}, Shape{Family::Variable, true, 7},
-                                           Shape{Family::Equal, false, 7}, Shape{Family::Equal, true, 5}));
+                                           Shape{Family::Equal, false, 7}, Shape{Family::Equal, true, 5},
+                                           Shape{Family::Variable, false, 5, 75}, Shape{Family::Equal, true, 7, 75}));
 
 // A copy of a fresh plane record, for running one line routine by hand.
 struct FreshRecord {
