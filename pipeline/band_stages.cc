@@ -15,6 +15,7 @@
 #include "pipeline/halftone_dispatcher.h"
 #include "pipeline/line_ordering.h"
 #include "pipeline/print_submode.h"
+#include "pipeline/transparent_colour.h"
 #include "pipeline/white_choke.h"
 #include "pipeline/work_pool.h"
 
@@ -26,6 +27,8 @@ using qvr::liveHandle;
 namespace bands = qvr::bands;
 
 constexpr int kColourThreads = 4;
+// Row shares of the colour stage on the pool: one per thread slot.
+constexpr int kColourShares = kColourSlots;
 constexpr int kHalftoneGroups = 4;  // K-Y, C-M, special pair, white
 
 // One thread's share of the colour stage of a band.
@@ -95,7 +98,7 @@ struct _MAKE_NLINE_PARAM {
   // Grey rows are made here, one row per colour thread, never in the
   // caller's pixels.
   std::unique_ptr<uint8_t[]> greyRows;
-  ColourTask colourTasks[kColourThreads];
+  ColourTask colourTasks[kColourShares];
   HalftoneTask halftoneTasks[kHalftoneGroups];
   std::unique_ptr<qvr::BandWorkers> workers;
   // The job's pool (none with one thread) and the halftone stage's band
@@ -209,6 +212,28 @@ int32_t advance(int32_t index, int32_t length) {
 // a worker cannot be started (after joining the ones that run).
 void postTask(_MAKE_NLINE_PARAM& m, int worker, qvr::BandTask body, void* task) {
   m.workers->post(worker, body, task);
+}
+
+void colourPiece(void* context, int index) {
+  colourBody(&static_cast<_MAKE_NLINE_PARAM*>(context)->colourTasks[index]);
+}
+
+// The colour stage on the pool: the band's rows in as many equal shares as
+// the pool has threads, each share on its own thread slot. Failures come
+// back in row order.
+int colourBandOnPool(_MAKE_NLINE_PARAM& m, const uint8_t* rgb, const uint8_t* alpha, const uint8_t* special,
+                     int firstLine, int rows, _LINE_ORDERING_DATA* band, int8_t colourFlag) {
+  const int shares = std::min({m.pool->threads(), kColourShares, rows});
+  for (int slot = 0; slot < shares; ++slot) {
+    const int begin = static_cast<int>(static_cast<int64_t>(rows) * slot / shares);
+    const int end = static_cast<int>(static_cast<int64_t>(rows) * (slot + 1) / shares);
+    m.colourTasks[slot] = ColourTask{&m, rgb, alpha, special, firstLine, begin, end, band, colourFlag, slot, 0};
+  }
+  m.pool->run(shares, colourPiece, &m);
+  for (int slot = 0; slot < shares; ++slot) {
+    if (m.colourTasks[slot].result < 0) return m.colourTasks[slot].result;
+  }
+  return 0;
 }
 
 void halftonePiece(void* context, int index) {
@@ -331,7 +356,7 @@ void* OpenZEMakeNLineParam(OUTPUT_INFO output, PRINT_INFO print, int inkCount, i
       failed = m->choke == nullptr;
     }
     if (!failed && m->greyInput) {
-      m->greyRows.reset(new uint8_t[static_cast<size_t>(kColourThreads) * static_cast<size_t>(width) * 3]);
+      m->greyRows.reset(new uint8_t[static_cast<size_t>(kColourShares) * static_cast<size_t>(width) * 3]);
     }
     if (!failed) m->workers = std::make_unique<qvr::BandWorkers>(qvr::sequentialBandWorkers());
     if (!failed && !qvr::sequentialBandWorkers()) {
@@ -376,6 +401,7 @@ int ZEMake_N_BlockData_CMYK(void* maker, const uint8_t* rgb, const uint8_t* alph
     for (int i = 0; i < rows; ++i) ZESetNull_LineOrderingData(&colourBand[i], 1);
     return 0;
   }
+  if (m->pool) return colourBandOnPool(*m, rgb, alpha, special, firstLine, rows, colourBand, colourFlag);
   // Quarters of the band: the calling thread takes the first, workers the rest.
   const int q1 = rows / 4, h2 = rows / 2, q3 = (3 * rows) / 4;
   const int bounds[kColourThreads][2] = {{0, q1}, {q1, h2}, {h2, q3}, {q3, rows}};
@@ -397,8 +423,8 @@ int ZEMake_N_BlockData_CMYK(void* maker, const uint8_t* rgb, const uint8_t* alph
   }
   colourBody(&m->colourTasks[0]);
   m->workers->wait();
-  for (const ColourTask& t : m->colourTasks) {
-    if (t.result < 0) return t.result;
+  for (int slot = 0; slot < kColourThreads; ++slot) {
+    if (m->colourTasks[slot].result < 0) return m->colourTasks[slot].result;
   }
   return 0;
 }
