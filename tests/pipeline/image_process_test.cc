@@ -409,6 +409,28 @@ TEST_P(DigestTest, BandHeightsAndPoolSizesGiveThePinnedJob) {
 INSTANTIATE_TEST_SUITE_P(Pages, DigestTest, ::testing::ValuesIn(kPages),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Raw and zlib lines (the parameters always pick PackBits) are coded on the
+// pool, zlib with a stream per piece: the same bytes as on one thread.
+TEST_F(ImageProcessTest, RawAndZlibLinesDoNotDependOnThePool) {
+  const std::vector<uint8_t> rgb = photoRgb(kOddWidth, kOddHeight);
+  for (uint32_t compression : {0u, 2u}) {
+    SCOPED_TRACE(compression);
+    _QVR7M_OPTION o = smallGarment();
+    o.finishing = 1;
+    Job job = jobOf(o);
+    job.print.compressionType = compression;
+    std::vector<uint8_t> single;
+    {
+      ThreadsOverride pool("1");
+      single = runPage(job, rgb, kOddWidth, kOddHeight, 8).bytes;
+    }
+    ASSERT_TRUE(walkJob(single).ok);
+    ThreadsOverride pool("8");
+    for (int bandRows : {3, kOddHeight})
+      EXPECT_TRUE(runPage(job, rgb, kOddWidth, kOddHeight, bandRows).bytes == single);
+  }
+}
+
 TEST_F(ImageProcessTest, BlankBandsAndNullPixelsGiveAValidJob) {
   const Job job = jobOf(smallGarment());
   const RunResult run = runPage(job, {}, kWidth, kHeight, 5);
