@@ -129,10 +129,23 @@ struct Lane {
   int cursor;
 };
 
-// Dot k of a lane, as lineKernel's step makes it.
-template <ErrdiffWeights Weights, bool Double>
-inline unsigned laneStep(Lane& l, int k) {
-  const int32_t v = l.in[Double ? k >> 1 : k];
+// What a dot takes from its input sample: worked out once per pixel, so
+// the two dots of a doubled pixel share it and the error chain is left with
+// the steps that depend on the carried error.
+struct Sample {
+  int32_t v;
+  int32_t shifted;  // v << 8
+  int32_t offset;   // threshold offset (v / 320) << 16 of the variable weights
+};
+
+inline Sample sampleOf(int32_t v) {
+  return Sample{v, v << 8, (v / 320) << 16};
+}
+
+// Dot k of a lane from its sample, as lineKernel's step makes it.
+template <ErrdiffWeights Weights>
+inline unsigned laneStep(Lane& l, int k, const Sample& s) {
+  const int32_t v = s.v;
   const int32_t u = l.previous[2 * k];
   const int32_t n = l.n;
   int32_t acc;
@@ -144,7 +157,7 @@ inline unsigned laneStep(Lane& l, int k) {
   } else {
     acc = (n + u) >> 1;
   }
-  acc += v << 8;
+  acc += s.shifted;
   unsigned dot;
   int32_t error;
   if (v == kFullInput) {
@@ -155,7 +168,7 @@ inline unsigned laneStep(Lane& l, int k) {
       dot = 0;
       error = acc < -0x30000 ? acc + 0x40000 : acc - 0x950000;
     } else {
-      const int32_t threshold = (THREOK[l.r] + v / 320) << 16;
+      const int32_t threshold = (THREOK[l.r] << 16) + s.offset;
       l.r = (l.r + 1) & kThresholdMask;
       dot = acc >= threshold;
       error = acc - (kFullDot & -static_cast<int32_t>(dot));
@@ -175,6 +188,11 @@ inline unsigned laneStep(Lane& l, int k) {
   l.current[2 * k] = error;
   l.n = error;
   return dot;
+}
+
+template <ErrdiffWeights Weights, bool Double>
+inline unsigned laneStep(Lane& l, int k) {
+  return laneStep<Weights>(l, k, sampleOf(l.in[Double ? k >> 1 : k]));
 }
 
 // N planes of one line in lockstep, all in the same direction over the same
@@ -203,7 +221,26 @@ void lanesKernel(Lane* lanes, int dots, int outBytes) {
   };
   auto wholeByte = [&](int b) {
     unsigned bits[N] = {};
-    if constexpr (Reverse) {
+    if constexpr (Double) {
+      // Four pixels of two dots each; a pixel's sample serves both.
+      if constexpr (Reverse) {
+        for (int i = 7; i >= 0; i -= 2) {
+          for (int q = 0; q < N; ++q) {
+            const Sample s = sampleOf(l[q].in[b * 4 + (i >> 1)]);
+            bits[q] |= laneStep<Weights>(l[q], b * 8 + i, s) << (7 - i);
+            bits[q] |= laneStep<Weights>(l[q], b * 8 + i - 1, s) << (8 - i);
+          }
+        }
+      } else {
+        for (int i = 0; i < 8; i += 2) {
+          for (int q = 0; q < N; ++q) {
+            const Sample s = sampleOf(l[q].in[b * 4 + (i >> 1)]);
+            bits[q] = bits[q] << 1 | laneStep<Weights>(l[q], b * 8 + i, s);
+            bits[q] = bits[q] << 1 | laneStep<Weights>(l[q], b * 8 + i + 1, s);
+          }
+        }
+      }
+    } else if constexpr (Reverse) {
       for (int i = 7; i >= 0; --i) {
         for (int q = 0; q < N; ++q) bits[q] |= laneStep<Weights, Double>(l[q], b * 8 + i) << (7 - i);
       }
