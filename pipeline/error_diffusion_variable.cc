@@ -26,97 +26,6 @@ void initialErrors(errdiff_f_st_tag& plane) {
   plane.cursor = 0;
 }
 
-// One line of one plane. The previous dot's error stays in a register; each
-// error entry is read once (previous row) and written once (current row).
-// Dot k lands in bit 7 - (k & 7) of byte k / 8 whichever way the line runs.
-template <ErrdiffWeights Weights, bool Reverse, bool Double>
-void lineKernel(errdiff_f_st_tag* plane, const uint16_t* in, uint8_t* out, int dots, int r0, int outBytes) {
-  int32_t* current = plane->errorLine + plane->currentRow;
-  const int32_t* previous = plane->errorLine + plane->previousRow;
-  // The boundary entry beside the first dot processed.
-  int32_t n = Reverse ? current[2 * dots] : current[-2];
-  int r = r0;
-  int cursor = plane->cursor;
-
-  auto step = [&](int k) -> unsigned {
-    const int32_t v = in[Double ? k >> 1 : k];
-    const int32_t u = previous[2 * k];
-    int32_t acc;
-    if constexpr (Weights == ErrdiffWeights::Variable) {
-      if (v < 33) {
-        acc = (7 * n + u) >> 3;
-      } else if (v <= 512) {
-        acc = (3 * n + u) >> 2;
-      } else {
-        acc = (n + u) >> 1;
-      }
-    } else {
-      acc = (n + u) >> 1;
-    }
-    acc += v << 8;
-    unsigned dot;
-    int32_t error;
-    if (v == kFullInput) {
-      dot = 1;
-      error = acc - kFullDot;
-    } else if constexpr (Weights == ErrdiffWeights::Variable) {
-      if (v == 0) {
-        dot = 0;
-        error = acc < -0x30000 ? acc + 0x40000 : acc - 0x950000;
-      } else {
-        const int32_t threshold = (THREOK[r] + v / 320) << 16;
-        r = (r + 1) & kThresholdMask;
-        dot = acc >= threshold;
-        error = acc - (kFullDot & -static_cast<int32_t>(dot));
-      }
-    } else {
-      const int32_t threshold = THREOK[r] << 16;
-      r = (r + 1) & kThresholdMask;
-      if (v != 0) {
-        dot = acc >= threshold;
-        error = acc - (kFullDot & -static_cast<int32_t>(dot));
-      } else {
-        // A blank dot forgets the carried error and restarts from the table.
-        dot = 0;
-        error = static_cast<int32_t>(INITERR[cursor]) * 65536;
-        cursor = (cursor + 1) & 255;
-      }
-    }
-    current[2 * k] = error;
-    n = error;
-    return dot;
-  };
-
-  const int fullBytes = dots >> 3;
-  const int rest = dots & 7;
-  auto partialByte = [&]() {
-    unsigned bits = 0;
-    if constexpr (Reverse) {
-      for (int i = rest - 1; i >= 0; --i) bits |= step(fullBytes * 8 + i) << (7 - i);
-    } else {
-      for (int i = 0; i < rest; ++i) bits |= step(fullBytes * 8 + i) << (7 - i);
-    }
-    if (fullBytes < outBytes) out[fullBytes] = static_cast<uint8_t>(bits);
-  };
-
-  if constexpr (Reverse) {
-    if (rest) partialByte();
-    for (int b = fullBytes - 1; b >= 0; --b) {
-      unsigned bits = 0;
-      for (int i = 7; i >= 0; --i) bits |= step(b * 8 + i) << (7 - i);
-      out[b] = static_cast<uint8_t>(bits);
-    }
-  } else {
-    for (int b = 0; b < fullBytes; ++b) {
-      unsigned bits = 0;
-      for (int i = 0; i < 8; ++i) bits = bits << 1 | step(b * 8 + i);
-      out[b] = static_cast<uint8_t>(bits);
-    }
-    if (rest) partialByte();
-  }
-  plane->cursor = cursor;
-}
-
 // One plane of a line that runs beside others: its own error rows, input,
 // output, carried error, threshold walk and blank-dot cursor.
 struct Lane {
@@ -142,7 +51,10 @@ inline Sample sampleOf(int32_t v) {
   return Sample{v, v << 8, (v / 320) << 16};
 }
 
-// Dot k of a lane from its sample, as lineKernel's step makes it.
+// Dot k of a lane from its sample. The previous dot's error stays in a
+// register; each error entry is read once (previous row) and written once
+// (current row). Dot k lands in bit 7 - (k & 7) of byte k / 8 whichever way
+// the line runs.
 template <ErrdiffWeights Weights>
 inline unsigned laneStep(Lane& l, int k, const Sample& s) {
   const int32_t v = s.v;
@@ -261,20 +173,27 @@ void lanesKernel(Lane* lanes, int dots, int outBytes) {
   for (int q = 0; q < N; ++q) lanes[q].cursor = l[q].cursor;
 }
 
-template <ErrdiffWeights Weights>
-void lineByDirection(errdiff_f_st_tag* plane, const uint16_t* in, uint8_t* out, int dots, bool doubleDots, bool reverse,
-                     int r0, int outBytes) {
-  if (reverse) {
-    if (doubleDots) {
-      lineKernel<Weights, true, true>(plane, in, out, dots, r0, outBytes);
-    } else {
-      lineKernel<Weights, true, false>(plane, in, out, dots, r0, outBytes);
-    }
-  } else if (doubleDots) {
-    lineKernel<Weights, false, true>(plane, in, out, dots, r0, outBytes);
-  } else {
-    lineKernel<Weights, false, false>(plane, in, out, dots, r0, outBytes);
-  }
+// The lane kernels by family, direction and doubling, for N planes.
+template <int N>
+using LanesKernel = void (*)(Lane*, int, int);
+
+template <int N>
+LanesKernel<N> lanesKernelFor(ErrdiffWeights weights, bool reverse, bool doubleDots) {
+  static constexpr LanesKernel<N> kKernels[2][2][2] = {
+      {{lanesKernel<ErrdiffWeights::Variable, false, false, N>, lanesKernel<ErrdiffWeights::Variable, false, true, N>},
+       {lanesKernel<ErrdiffWeights::Variable, true, false, N>, lanesKernel<ErrdiffWeights::Variable, true, true, N>}},
+      {{lanesKernel<ErrdiffWeights::Equal, false, false, N>, lanesKernel<ErrdiffWeights::Equal, false, true, N>},
+       {lanesKernel<ErrdiffWeights::Equal, true, false, N>, lanesKernel<ErrdiffWeights::Equal, true, true, N>}}};
+  return kKernels[weights == ErrdiffWeights::Equal][reverse][doubleDots];
+}
+
+// A plane's lane for a line of `dots` dots: the boundary entry beside the
+// first dot processed is the carried error.
+Lane laneOf(errdiff_f_st_tag* plane, const uint16_t* in, uint8_t* out, int dots, bool reverse, int r0) {
+  int32_t* current = plane->errorLine + plane->currentRow;
+  return Lane{current,      plane->errorLine + plane->previousRow,     in,
+              out,          reverse ? current[2 * dots] : current[-2], r0 & kThresholdMask,
+              plane->cursor};
 }
 
 // Dots a plane record has room for.
@@ -340,14 +259,11 @@ uint32_t errdiffRandom(uint32_t& state) {
 void errdiffLine(ErrdiffWeights weights, errdiff_f_st_tag* plane, const uint16_t* in, uint8_t* out, int width,
                  bool doubleDots, bool reverse, int r0, int outBytes) {
   if (!plane || !plane->errorLine || !in || !out) return;
-  r0 &= kThresholdMask;
   const int dots = lineDots(plane, width, doubleDots);
   if (dots <= 0) return;
-  if (weights == ErrdiffWeights::Variable) {
-    lineByDirection<ErrdiffWeights::Variable>(plane, in, out, dots, doubleDots, reverse, r0, outBytes);
-  } else {
-    lineByDirection<ErrdiffWeights::Equal>(plane, in, out, dots, doubleDots, reverse, r0, outBytes);
-  }
+  Lane lane = laneOf(plane, in, out, dots, reverse, r0);
+  lanesKernelFor<1>(weights, reverse, doubleDots)(&lane, dots, outBytes);
+  plane->cursor = lane.cursor;
 }
 
 namespace {
@@ -367,11 +283,6 @@ bool nextDirection(errdiff_st_tag* state, int p, bool opposite) {
   return opposite ? firstDirection : !firstDirection;
 }
 
-template <ErrdiffWeights Weights, bool Reverse, bool Double>
-void pairKernel(Lane* lanes, int dots, int outBytes) {
-  lanesKernel<Weights, Reverse, Double, 2>(lanes, dots, outBytes);
-}
-
 // Planes a and b of one line, side by side when they run the same way
 // over the same dots, else one after the other; then both swap rows.
 void pairLine(ErrdiffWeights weights, errdiff_st_tag* state, int a, int b, bool reverseA, bool reverseB, uint16_t** in,
@@ -383,21 +294,8 @@ void pairLine(ErrdiffWeights weights, errdiff_st_tag* state, int a, int b, bool 
   const bool together = reverseA == reverseB && in[a] && out[a] && in[b] && out[b] && pa->errorLine && pb->errorLine &&
                         dots > 0 && dots == lineDots(pb, width, doubleDots);
   if (together) {
-    Lane lanes[2];
-    int q = 0;
-    for (auto [plane, p, r0] : {std::tuple{pa, a, r0a}, std::tuple{pb, b, r0b}}) {
-      int32_t* current = plane->errorLine + plane->currentRow;
-      lanes[q++] = Lane{current,      plane->errorLine + plane->previousRow,      in[p],
-                        out[p],       reverseA ? current[2 * dots] : current[-2], r0 & kThresholdMask,
-                        plane->cursor};
-    }
-    using Kernel = void (*)(Lane*, int, int);
-    static constexpr Kernel kKernels[2][2][2] = {
-        {{pairKernel<ErrdiffWeights::Variable, false, false>, pairKernel<ErrdiffWeights::Variable, false, true>},
-         {pairKernel<ErrdiffWeights::Variable, true, false>, pairKernel<ErrdiffWeights::Variable, true, true>}},
-        {{pairKernel<ErrdiffWeights::Equal, false, false>, pairKernel<ErrdiffWeights::Equal, false, true>},
-         {pairKernel<ErrdiffWeights::Equal, true, false>, pairKernel<ErrdiffWeights::Equal, true, true>}}};
-    kKernels[weights == ErrdiffWeights::Equal][reverseA][doubleDots](lanes, dots, outBytes);
+    Lane lanes[2] = {laneOf(pa, in[a], out[a], dots, reverseA, r0a), laneOf(pb, in[b], out[b], dots, reverseA, r0b)};
+    lanesKernelFor<2>(weights, reverseA, doubleDots)(lanes, dots, outBytes);
     pa->cursor = lanes[0].cursor;
     pb->cursor = lanes[1].cursor;
   } else {
