@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <system_error>
 #include <vector>
 
 #include "pipeline/band_workers.h"
@@ -361,7 +362,12 @@ void* OpenZEMakeNLineParam(OUTPUT_INFO output, PRINT_INFO print, int inkCount, i
     if (!failed) m->workers = std::make_unique<qvr::BandWorkers>(qvr::sequentialBandWorkers());
     if (!failed && !qvr::sequentialBandWorkers()) {
       const int threads = qvr::jobPoolThreads();
-      if (threads > 1) m->pool = std::make_unique<qvr::WorkPool>(threads);
+      // Without threads to be had the job runs as with QVR7M_THREADS=1.
+      try {
+        if (threads > 1) m->pool = std::make_unique<qvr::WorkPool>(threads);
+      } catch (const std::system_error&) {
+        m->pool.reset();
+      }
     }
   } catch (...) {
     if (*err == 0) *err = bands::kNoResources;

@@ -192,7 +192,14 @@ void preparePiece(void* context, int piece) {
     _LINE_ORDERING_DATA* line = &c.lines[k];
     if (ZEGetInvalid_LineOrderingData(line)) continue;
     for (int i = 0; i < c.layers; ++i) {
-      qvr::prepareLine(h.senders[i], line, zlib, h.prepared[static_cast<size_t>(k) * c.layers + i]);
+      qvr::PreparedLine& prepared = h.prepared[static_cast<size_t>(k) * c.layers + i];
+      // The buffers were sized on the calling thread; nothing may leave a
+      // piece, so a failure stays with its line.
+      try {
+        qvr::prepareLine(h.senders[i], line, zlib, prepared);
+      } catch (...) {
+        prepared.result = qvr::kSenderNoMemory;
+      }
     }
   }
 }
@@ -208,6 +215,8 @@ int sendBandOnPool(_IMG_PROCESS_PARAM& h, qvr::WorkPool& pool, int rows, int64_t
   const int chunk = kChunkLinesPerThread * pool.threads();
   if (h.prepared.size() < static_cast<size_t>(chunk) * static_cast<size_t>(layers)) {
     h.prepared.resize(static_cast<size_t>(chunk) * static_cast<size_t>(layers));
+    const size_t room = qvr::packBitsBound(static_cast<size_t>(h.halftoneWidth)) * qvr::kPreparedPlanes;
+    for (qvr::PreparedLine& line : h.prepared) line.bytes.resize(room);
   }
   if (h.coders.size() < static_cast<size_t>(pool.threads())) {
     for (size_t k = h.coders.size(); k < static_cast<size_t>(pool.threads()); ++k) {

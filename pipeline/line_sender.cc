@@ -406,7 +406,8 @@ int prepareLine(const _SET_NLINE_PARAM* s, _LINE_ORDERING_DATA* line, z_stream* 
 }
 
 int sendPreparedLine(_SET_NLINE_PARAM* s, const PreparedLine& line, int8_t lineFlag) {
-  if (invalid(s) || line.result < 0) return kSenderInvalid;
+  if (invalid(s)) return kSenderInvalid;
+  if (line.result < 0) return line.result;
   if (line.blank) {
     s->lineCount += 1;
     return 0;

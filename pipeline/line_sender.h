@@ -88,7 +88,8 @@ struct LineCoder {
 // threads (in layer order per line: layers mask the line they share), each
 // with its own zlib stream (null when the sender does not code zlib).
 // sendPreparedLine then sends them, one by one in line order. Both return 0
-// or the code ZESet_N_LineData returns.
+// or the code ZESet_N_LineData returns; a line whose preparation failed
+// sends nothing and returns its result (-243 when memory ran short).
 int prepareLine(const _SET_NLINE_PARAM* sender, _LINE_ORDERING_DATA* line, z_stream* zlib, PreparedLine& out);
 int sendPreparedLine(_SET_NLINE_PARAM* sender, const PreparedLine& line, int8_t lineFlag);
 
