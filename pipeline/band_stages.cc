@@ -255,26 +255,29 @@ int halftoneBandOnPool(_MAKE_NLINE_PARAM& m, _LINE_ORDERING_DATA* in, _LINE_ORDE
     const int lines = qvr::outputLinesOfRow(vertical, pageRow + row);
     for (int k = 0; k < lines; ++k) m.bandLines.push_back(qvr::BandLinePair{&in[row], &out[counter++]});
   }
-  int groups[kHalftoneGroups][3];  // range, first, last
+  struct Group {
+    int range, first, last;
+  };
+  Group groups[kHalftoneGroups];
   int count = 0;
   if (m.colourPlanes) {
-    groups[count][0] = 0, groups[count][1] = 0, groups[count][2] = 1, ++count;
-    groups[count][0] = 1, groups[count][1] = 2, groups[count][2] = 3, ++count;
+    groups[count++] = {0, 0, 1};
+    groups[count++] = {1, 2, 3};
   }
-  if (m.specialPlanes) groups[count][0] = 2, groups[count][1] = 4, groups[count][2] = 5, ++count;
-  if (m.whitePlane) groups[count][0] = 3, groups[count][1] = m.colourCount, groups[count][2] = m.inkCount - 1, ++count;
+  if (m.specialPlanes) groups[count++] = {2, 4, 5};
+  if (m.whitePlane) groups[count++] = {3, m.colourCount, m.inkCount - 1};
   int planes = 0;
-  for (int g = 0; g < count; ++g) planes += groups[g][2] - groups[g][1] + 1;
+  for (int g = 0; g < count; ++g) planes += groups[g].last - groups[g].first + 1;
   // Planes side by side in one piece when the pool is short of threads.
   const int planesPerPiece = m.pool->threads() >= planes ? 1 : 2;
   int results[kHalftoneGroups] = {};
   m.pieces.clear();
   for (int g = 0; g < count; ++g) {
-    qvr::BandRange& range = m.ranges[groups[g][0]];
-    results[groups[g][0]] =
-        qvr::prepareBandRange(m.binarization, m.bandLines.data(), static_cast<int>(m.bandLines.size()), groups[g][1],
-                              groups[g][2], planesPerPiece, range);
-    for (int t = 0; t < range.tasks; ++t) m.pieces.emplace_back(groups[g][0], t);
+    qvr::BandRange& range = m.ranges[groups[g].range];
+    results[groups[g].range] =
+        qvr::prepareBandRange(m.binarization, m.bandLines.data(), static_cast<int>(m.bandLines.size()), groups[g].first,
+                              groups[g].last, planesPerPiece, range);
+    for (int t = 0; t < range.tasks; ++t) m.pieces.emplace_back(groups[g].range, t);
   }
   m.pool->run(static_cast<int>(m.pieces.size()), halftonePiece, &m);
   if (results[3] < 0) return results[3];

@@ -1,8 +1,10 @@
 // The band stages of a job (the N-line maker): a band of RGB rows becomes
 // 16-bit ink lines (colour stage, four threads by rows), passes the white
 // choke window (calling thread), and becomes halftone lines (up to four
-// threads by plane groups). At page end the rows the choke window still holds
-// are drained one by one.
+// threads by plane groups). With the job's work pool (QVR7M_THREADS above 1)
+// the colour stage runs one row share per pool thread and the halftone stage
+// one piece per plane; the bytes are the same. At page end the rows the choke
+// window still holds are drained one by one.
 #pragma once
 
 #include <cstdint>
