@@ -81,6 +81,17 @@ class CZepFile {
   int MakeRGBBmp(int layer, int8_t whiteView, int8_t special, int8_t finishingOnly, uint32_t background,
                  int8_t withBlack, const qvr::PreviewColourSet& colours = qvr::kQuickColours);
 
+  // Renders an entry's layer as ReShow does, into out, which the caller owns
+  // and which holds at least renderBytes() bytes; the rows are split over up
+  // to `threads` threads. Reads only the loaded planes, so renders of one job
+  // may run at the same time. Returns false when there is nothing to show.
+  bool RenderEntry(uint8_t* out, std::size_t outBytes, int entry, int8_t whiteView, int8_t special,
+                   int8_t finishingOnly, uint32_t background, const qvr::PreviewColourSet& colours,
+                   int threads = 1) const;
+  // Returns the bytes a render may write: 4 per picture pixel (0 before a
+  // picture exists).
+  std::size_t renderBytes() const;
+
   // Returns the class of a code: 0 success, 4, 2, 5, 3, else 1.
   static int ErrMsg(int code);
 
@@ -201,6 +212,8 @@ class CZepFile {
   int MakeTotalLayer(char* message);
   void stretchLayer(int layer);
   void adjustWhite(int layer);
+  int renderLayer(uint8_t* out, int layer, int8_t whiteView, int8_t special, int8_t finishingOnly, uint32_t background,
+                  int8_t withBlack, const qvr::PreviewColourSet& colours, int threads) const;
   // Returns a zeroed block counted against the load's budget, or null.
   void* allocate(std::size_t bytes);
 
