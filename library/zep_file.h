@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "library/preview_colours.h"
@@ -97,6 +99,10 @@ class CZepFile {
 
   // Returns the job's local date and time, or null when the job carried none.
   const std::tm* jobDate() const { return mHasJobDate ? &mJobDate : nullptr; }
+  // Returns the job name and the platen name, bounded by their fields: a
+  // text that fills its field carries no NUL.
+  std::string_view jobName() const { return {mJobName, ::strnlen(mJobName, sizeof mJobName)}; }
+  std::string_view platenName() const { return {mPlatenName, ::strnlen(mPlatenName, sizeof mPlatenName)}; }
   // Lowers the bytes one load may allocate (tests and fuzzing; the default is
   // the largest real job).
   void setMemoryBudget(std::size_t bytes) { mMemoryBudget = bytes; }
@@ -123,12 +129,12 @@ class CZepFile {
   float mPlatenXOffset;
   int32_t mWhiteDots2Bit;
   int32_t mColourDots2Bit;
-  char mJobName[128];
-  std::tm mJobDate;  // by value: valid while mHasJobDate
+  char mJobName[128];  // NUL-padded, not NUL-terminated when full
+  std::tm mJobDate;    // by value: valid while mHasJobDate
   bool mHasJobDate;
   char mJobComment[128];
   int32_t mWhiteKeyValue;
-  char mPlatenName[8];
+  char mPlatenName[8];  // NUL-padded, not NUL-terminated when full
   int32_t mPlatenHeightGiven;
   int32_t mPlatenHeightIndex;
   int32_t mPrintMethod;  // 1 reversal, 2 cut sheet
