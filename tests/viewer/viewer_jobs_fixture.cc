@@ -73,7 +73,7 @@ void savePicture(const viewer::Picture& picture, const std::string& name) {
   const std::filesystem::path dir = std::filesystem::path(QVR7M_BINARY_DIR) / "viewer-pictures";
   std::filesystem::create_directories(dir);
   std::vector<uint8_t> png;
-  ASSERT_EQ(qvr::encodeRgbPng(picture.rgb.data(), picture.width, picture.height, 6, &png), 0);
+  ASSERT_EQ(qvr::encodeRgbPng(picture.rgb.data(), picture.width, picture.height, 1, &png), 0);
   FILE* f = std::fopen((dir / (name + ".png")).c_str(), "wb");
   ASSERT_NE(f, nullptr);
   std::fwrite(png.data(), 1, png.size(), f);

@@ -12,7 +12,7 @@
 namespace qvr::test {
 
 // Returns a job option record for a 7 x 8 inch page (pageSize 4) with the
-// given ink mode and resolution index (0 600 dpi, 1 1212).
+// given ink mode and resolution choice (1 1212, 2 1209, 3 1206, 4 1212HQ).
 _QVR7M_OPTION smallPageOptions(uint8_t inkMode, uint8_t resolution);
 
 // Prints a page of colour gradients with a white band and a transparent
