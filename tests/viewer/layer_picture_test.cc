@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 #include "library/job_files_fixture.h"
@@ -191,6 +192,31 @@ TEST(ViewerPictures, RendersAreTheSameOnAnyThreadCount) {
   ZepString printedJob(printed.path());
   ASSERT_GE(printedJob.loadData(), 0);
   expectSameOnAnyThreadCount(printedJob, "printed_1212");
+}
+
+}  // namespace
+
+namespace {
+
+// The window renders on the main thread and, for a new garment colour, off
+// it: two renders of one job at once share nothing but the loaded planes.
+TEST(ViewerPictures, TwoRendersOfOneJobAtOnce) {
+  qvr::test::JobPlan plan = qvr::test::makePlan(2, 4, 4);
+  plan.bands = {{0, 6, 0, 1200, 0, 300, 0xFF}, {2, 2, 0, 1800, 0, 200, 0x5A}};
+  qvr::test::TempFile file(qvr::test::writeJob(plan).bytes);
+  ZepString job(file.path());
+  ASSERT_GE(job.loadData(), 0);
+  const int total = static_cast<int>(job.getLayer().size()) - 1;
+  const Picture mainAlone = render(job, {1, 1, 1}, total);
+  const Picture backgroundAlone = render(job, {0.5, 0, 0}, total, false, 2);
+  Picture mainThread;
+  Picture background;
+  std::thread worker([&] { background = render(job, {0.5, 0, 0}, total, false, 2); });
+  mainThread = render(job, {1, 1, 1}, total);
+  worker.join();
+  EXPECT_EQ(mainThread.rgb, mainAlone.rgb);
+  EXPECT_EQ(background.rgb, backgroundAlone.rgb);
+  EXPECT_NE(mainThread.rgb, background.rgb);
 }
 
 }  // namespace
