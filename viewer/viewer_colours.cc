@@ -11,6 +11,15 @@ namespace {
 
 using namespace qvr::preview;
 
+// The ink-only colours as function objects of their own types, so each
+// member's loop inlines its colour.
+constexpr auto kStandard = [](const uint8_t* px, int bytesPerPixel, int flags) {
+  return originalStandard(px, bytesPerPixel, flags);
+};
+constexpr auto kHighRes = [](const uint8_t* px, int bytesPerPixel, int flags) {
+  return originalHighRes(px, bytesPerPixel, flags);
+};
+
 inline void put3(uint8_t* o, int blue, int green, int red) {
   o[0] = static_cast<uint8_t>(blue);
   o[1] = static_cast<uint8_t>(green);
@@ -52,8 +61,10 @@ void noWhite(uint8_t* out, const uint8_t* colour, int bytesPerPixel, int flags, 
 
 // The AdvancedCM members: white over the garment where no colour ink lies,
 // else the cube colour darkened by the garment through the white.
+// (A template, so the ink-only colour inlines into the pixel loop.)
+template <typename Original>
 void darkened(uint8_t* out, const uint8_t* colour, int bytesPerPixel, int flags, const uint8_t* white, int count,
-              uint32_t underColour, OriginalFunc original) {
+              uint32_t underColour, Original original) {
   const Garment u = garmentOf(underColour);
   for (int i = 0; i < count; ++i) {
     const int w = whiteAt(white, static_cast<std::size_t>(i));
@@ -87,8 +98,9 @@ void blended(uint8_t* out, const uint8_t* colour, int bytesPerPixel, const uint8
   }
 }
 
+template <typename Original>
 void wcmy(uint8_t* out, const uint8_t* colour, int bytesPerPixel, int flags, const uint8_t* white, int count,
-          uint32_t underColour, OriginalFunc original) {
+          uint32_t underColour, Original original) {
   blended(out, colour, bytesPerPixel, white, count, underColour,
           [=](const uint8_t* px) { return darknessOf(original(px, bytesPerPixel, flags)); });
 }
@@ -109,7 +121,7 @@ void MatViewerColor_AdvancedCM(uint8_t* out, const uint8_t* colour, int bytesPer
                                int count, signed char whiteView, uint32_t underColour) {
   if (white == nullptr) return MatViewerColor_NoWhite(out, colour, bytesPerPixel, flags, count, whiteView, underColour);
   if (whiteView) return whiteOverGarment(out, white, count, underColour);
-  darkened(out, colour, bytesPerPixel, flags, white, count, underColour, originalStandard);
+  darkened(out, colour, bytesPerPixel, flags, white, count, underColour, kStandard);
 }
 
 void MatViewerColor_AdvancedCM_HR(uint8_t* out, const uint8_t* colour, int bytesPerPixel, int flags,
@@ -118,14 +130,14 @@ void MatViewerColor_AdvancedCM_HR(uint8_t* out, const uint8_t* colour, int bytes
     return MatViewerColor_NoWhite_HR(out, colour, bytesPerPixel, flags, count, whiteView, underColour);
   }
   if (whiteView) return whiteOverGarment(out, white, count, underColour);
-  darkened(out, colour, bytesPerPixel, flags, white, count, underColour, originalHighRes);
+  darkened(out, colour, bytesPerPixel, flags, white, count, underColour, kHighRes);
 }
 
 void MatViewerColor_AdvancedCM_WCMY(uint8_t* out, const uint8_t* colour, int bytesPerPixel, int flags,
                                     const uint8_t* white, int count, signed char whiteView, uint32_t underColour) {
   if (white == nullptr) return MatViewerColor_NoWhite(out, colour, bytesPerPixel, flags, count, whiteView, underColour);
   if (whiteView) return whiteOverGarment(out, white, count, underColour);
-  wcmy(out, colour, bytesPerPixel, flags, white, count, underColour, originalStandard);
+  wcmy(out, colour, bytesPerPixel, flags, white, count, underColour, kStandard);
 }
 
 void MatViewerColor_AdvancedCM_WCMY_HR(uint8_t* out, const uint8_t* colour, int bytesPerPixel, int flags,
@@ -134,7 +146,7 @@ void MatViewerColor_AdvancedCM_WCMY_HR(uint8_t* out, const uint8_t* colour, int 
     return MatViewerColor_NoWhite_HR(out, colour, bytesPerPixel, flags, count, whiteView, underColour);
   }
   if (whiteView) return whiteOverGarment(out, white, count, underColour);
-  wcmy(out, colour, bytesPerPixel, flags, white, count, underColour, originalHighRes);
+  wcmy(out, colour, bytesPerPixel, flags, white, count, underColour, kHighRes);
 }
 
 void MatViewerColor_AdvancedCM_NoBKS(uint8_t* out, const uint8_t* colour, int bytesPerPixel, int flags,
