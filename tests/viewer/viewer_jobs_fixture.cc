@@ -61,7 +61,9 @@ std::vector<uint8_t> pipelineJob(const _QVR7M_OPTION& options) {
     r = QVProcessImage(h, {kPageWidth, kBandLines}, rows.data(), first);
     EXPECT_EQ(r, 0) << "band at " << first;
   }
-  if (h != nullptr) EXPECT_EQ(QVClosePrinter(h), 0);
+  if (h != nullptr) {
+    EXPECT_EQ(QVClosePrinter(h), 0);
+  }
   std::fflush(stream);
   std::vector<uint8_t> bytes(buffer, buffer + size);
   std::fclose(stream);
