@@ -227,6 +227,29 @@ TEST(DocumentWindows, SavingACacheJob) {
   EXPECT_TRUE(f.controller->startWindow()->isVisible()) << "no document open";
 }
 
+TEST(DocumentWindows, QuittingKeepsCacheJobsAndSendNeedsTheFile) {
+  Fixture f;
+  fs::create_directories(f.cache);
+  ASSERT_TRUE(f.controller->startIntake(f.cache));
+  const std::string job = f.cacheJob("6.zeq7", 0777, qvr::test::makePlan(0));
+  ASSERT_EQ(f.settle(1), 1u);
+  // Quitting: the windows go without their close handling.
+  f.controller.reset();
+  EXPECT_TRUE(fs::exists(job));
+  f.controller = std::make_unique<DocumentController>(f.dialogs, "");
+  ASSERT_TRUE(f.controller->startIntake(f.cache));
+  EXPECT_EQ(f.settle(1), 1u) << "the relaunch opens it again";
+
+  // A titled document whose file has gone: Send does nothing.
+  const std::string path = f.fileJob("gone.zeq7", qvr::test::makePlan(0));
+  Document* d = f.controller->openTitled(path);
+  ASSERT_NE(d, nullptr);
+  fs::remove(path);
+  child<QPushButton>(d, "buttonSend")->click();
+  EXPECT_TRUE(f.dialogs.alerts.empty());
+  EXPECT_TRUE(f.dialogs.offered.isEmpty());
+}
+
 TEST(DocumentWindows, QuickColourChangesEndInEachWindowsLastColour) {
   Fixture f;
   qvr::test::JobPlan plan = qvr::test::makePlan(2, 4, 4);
