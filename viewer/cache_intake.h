@@ -6,11 +6,9 @@
 
 #include <string>
 
-namespace qvr::viewer {
+#include "viewer/job_file_names.h"
 
-// Returns true for the extensions a file-output queue writes ("zeq7",
-// "zeq7f"), in any case.
-bool isCacheJobName(const std::string& path);
+namespace qvr::viewer {
 
 // The identity of a file: a document is the same job when both match.
 struct FileId {

@@ -32,10 +32,6 @@ namespace {
 
 constexpr int kRenderThreads = 2;
 
-QString localText(const char* key) {
-  return qtText(key);
-}
-
 void setSwatch(QPushButton* button, const QColor& colour) {
   button->setStyleSheet(QString("background-color: %1; border: 1px solid gray;").arg(colour.name()));
 }
@@ -145,10 +141,10 @@ void Document::buildControls() {
   layout->addWidget(buttonClose, 0, Qt::AlignLeft);
   zepSource = new ZepSource(this);
 
-  QMenu* fileMenu = menuBar()->addMenu(localText("IDS_MENU_FILE"));
-  fileMenu->addAction(localText("IDS_MENU_OPEN"), this, [this] { mHost.openWithPanel(this); });
-  fileMenu->addAction(localText("IDS_MENU_CLOSE"), this, &QWidget::close);
-  fileMenu->addAction(localText("IDS_MENU_QUIT"), qApp, &QCoreApplication::quit);
+  QMenu* fileMenu = menuBar()->addMenu(qtText("IDS_MENU_FILE"));
+  fileMenu->addAction(qtText("IDS_MENU_OPEN"), this, [this] { mHost.openWithPanel(this); });
+  fileMenu->addAction(qtText("IDS_MENU_CLOSE"), this, &QWidget::close);
+  fileMenu->addAction(qtText("IDS_MENU_QUIT"), qApp, &QCoreApplication::quit);
 
   connect(buttonLayer, &QComboBox::currentIndexChanged, this, [this] { changeLayer(); });
   connect(checkWhite, &QCheckBox::toggled, this, [this] { changeView(); });
@@ -175,17 +171,17 @@ void Document::setWindow() {
   view->setPlatenSize({static_cast<double>(mZep->platenX()), static_cast<double>(mZep->platenY())});
   const WindowButtons b = windowButtons(mTitled);
   buttonSend->setVisible(b.sendVisible);
-  buttonSend->setText(localText(b.sendTitleKey.c_str()));
-  buttonFile->setText(localText(b.fileTitleKey.c_str()));
+  buttonSend->setText(qtText(b.sendTitleKey.c_str()));
+  buttonFile->setText(qtText(b.fileTitleKey.c_str()));
   buttonFile->setDefault(true);  // Return
-  buttonCancel->setText(localText("IDS_BUTTON_CANCEL"));
-  buttonDetail->setText(localText("IDS_BUTTON_DETAIL"));
-  labelLayer->setText(localText("IDS_STATIC_LAYER"));
-  labelBackground->setText(localText("IDS_STATIC_UNDER"));
-  checkWhite->setText(localText("IDS_CHECK_VIEW_W"));
-  checkSpecial->setText(localText("IDS_CHECK_VIEW_SP"));
-  panelDetail->setWindowTitle(localText("IDS_DETAIL_TITLE"));
-  buttonClose->setText(localText("IDS_BUTTON_CLOSE"));
+  buttonCancel->setText(qtText("IDS_BUTTON_CANCEL"));
+  buttonDetail->setText(qtText("IDS_BUTTON_DETAIL"));
+  labelLayer->setText(qtText("IDS_STATIC_LAYER"));
+  labelBackground->setText(qtText("IDS_STATIC_UNDER"));
+  checkWhite->setText(qtText("IDS_CHECK_VIEW_W"));
+  checkSpecial->setText(qtText("IDS_CHECK_VIEW_SP"));
+  panelDetail->setWindowTitle(qtText("IDS_DETAIL_TITLE"));
+  buttonClose->setText(qtText("IDS_BUTTON_CLOSE"));
   const std::string max = text("IDS_EDIT_MAX");
   labelZoomMin->setText(QString::fromStdString(platform::formatOneInteger(max, 100)));
   labelZoomMax->setText(QString::fromStdString(platform::formatOneInteger(max, 600)));
@@ -241,7 +237,7 @@ void Document::setLayer() {
   const QSignalBlocker block(buttonLayer);
   buttonLayer->clear();
   for (const std::string& item : s.items) {
-    buttonLayer->addItem(item == "IDS_EDIT_TOTAL" ? localText("IDS_EDIT_TOTAL") : QString::fromStdString(item));
+    buttonLayer->addItem(item == "IDS_EDIT_TOTAL" ? qtText("IDS_EDIT_TOTAL") : QString::fromStdString(item));
   }
   buttonLayer->setCurrentIndex(s.selected);
   buttonLayer->adjustSize();
@@ -386,7 +382,7 @@ void Document::pushBrowse() {
   const int err = moveReplacing(mFile, chosen.toStdString());
   if (err != 0) {
     // The window and the job stay; nothing at the chosen path was lost.
-    mHost.dialogs().alert(this, localText("IDS_ERR_SAVE") + "\n" + QString::fromLocal8Bit(std::strerror(err)));
+    mHost.dialogs().alert(this, qtText("IDS_ERR_SAVE") + "\n" + QString::fromLocal8Bit(std::strerror(err)));
     return;
   }
   mSaved = true;
@@ -399,11 +395,11 @@ void Document::pushSend() {
   QStringList queues;
   QVR_EnumPrinter(sendMask(mFile), addPrinterProc, &queues);
   if (queues.isEmpty()) {
-    mHost.dialogs().alert(this, localText("IDS_ERR_OFFLINE"));
+    mHost.dialogs().alert(this, qtText("IDS_ERR_OFFLINE"));
     return;
   }
   if (queues.size() > 10) {
-    mHost.dialogs().alert(this, localText("IDS_ERR_TOOMANY"));
+    mHost.dialogs().alert(this, qtText("IDS_ERR_TOOMANY"));
     return;
   }
   if (queues.size() == 1) {
@@ -413,18 +409,18 @@ void Document::pushSend() {
   const int chosen = mHost.dialogs().choosePrinter(this, queues);
   if (chosen == -1) return;
   if (chosen < 0 || chosen >= queues.size()) {
-    mHost.dialogs().alert(this, localText("IDS_NOT_SELECTED"));
+    mHost.dialogs().alert(this, qtText("IDS_NOT_SELECTED"));
     return;
   }
   printerSendFile(queues.at(chosen));
 }
 
 void Document::printerSendFile(const QString& queue) {
-  buttonSend->setText(localText("IDS_BUTTON_SENDING"));
+  buttonSend->setText(qtText("IDS_BUTTON_SENDING"));
   QCoreApplication::processEvents();  // draw the title once
   // The path's bytes as they are: Linux file names are bytes.
   const int result = QVR_SendFileModified(queue.toUtf8().constData(), mFile.c_str(), 0, 0);
-  buttonSend->setText(localText("IDS_BUTTON_PRINTFILE"));
+  buttonSend->setText(qtText("IDS_BUTTON_PRINTFILE"));
   buttonSend->setEnabled(false);
   QPointer<Document> self(this);
   QThreadPool::globalInstance()->start([self] {

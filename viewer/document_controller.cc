@@ -12,7 +12,7 @@
 
 #include "library/spool_file.h"
 #include "viewer/dialogs.h"
-#include "viewer/job_rows.h"
+#include "viewer/job_file_names.h"
 
 namespace qvr::viewer {
 

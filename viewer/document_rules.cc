@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 
+#include "viewer/job_file_names.h"
+
 namespace qvr::viewer {
 
 WindowButtons windowButtons(bool titled) {
@@ -67,10 +69,7 @@ LayerChecks layerChecks(int info) {
 }
 
 uint32_t sendMask(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::size_t dot = path.rfind('.');
-  std::string ext = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : path.substr(dot + 1);
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string ext = lowerExtension(path);
   if (ext == "zeq7") return 0x60000108;
   if (ext == "zeqm" || ext == "zeqmr") return 0x6000010C;
   if (ext == "zeq2") return 0x6000010E;

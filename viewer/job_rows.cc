@@ -1,9 +1,6 @@
 // The status column and the detail table of a job.
 #include "viewer/job_rows.h"
 
-#include <algorithm>
-#include <cctype>
-
 namespace qvr::viewer {
 
 std::vector<StatusItem> statusColumn(const ZepString& job) {
@@ -146,18 +143,6 @@ int detailRowCount(const ZepString& job) {
   if (job.useWhiteInk()) return 33;
   if (job.isBlackOnly()) return 21;
   return 24 + 2 * s;
-}
-
-bool areJobFiles(const std::vector<std::string>& paths) {
-  static constexpr const char* kExtensions[] = {"zeq7", "zeq7f", "zeqm", "zeqmr", "zeq2"};
-  return std::all_of(paths.begin(), paths.end(), [](const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
-    std::string ext = path.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return std::find(std::begin(kExtensions), std::end(kExtensions), ext) != std::end(kExtensions);
-  });
 }
 
 }  // namespace qvr::viewer

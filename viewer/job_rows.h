@@ -55,8 +55,4 @@ std::vector<DetailRow> detailRows(const ZepString& job);
 // only, so a shorter list ends in empty rows and a longer one is cut.
 int detailRowCount(const ZepString& job);
 
-// Returns true when every path names a job file (zeq7, zeq7f, zeqm, zeqmr,
-// zeq2, in any case); an empty list is accepted.
-bool areJobFiles(const std::vector<std::string>& paths);
-
 }  // namespace qvr::viewer

@@ -16,6 +16,7 @@
 #include "library/job_files_fixture.h"
 #include "support/qt_application.h"
 #include "viewer/image_views.h"
+#include "viewer/job_file_names.h"
 #include "viewer/layer_image.h"
 #include "viewer/status_column.h"
 #include "viewer/viewer_strings.h"

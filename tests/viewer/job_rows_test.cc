@@ -259,13 +259,4 @@ TEST(JobRows, WrittenPlatensAndResolutions) {
   }
 }
 
-TEST(JobRows, DroppedFilesMustAllBeJobFiles) {
-  using qvr::viewer::areJobFiles;
-  EXPECT_TRUE(areJobFiles({}));
-  EXPECT_TRUE(areJobFiles({"/a/b.zeq2", "/a/c.ZEQ7F", "x.zeqmr", "y.Zeqm", "z.zeq7"}));
-  EXPECT_FALSE(areJobFiles({"/a/b.zeq7", "/a/notes.txt"}));
-  EXPECT_FALSE(areJobFiles({"/a.zeq7/file"}));
-  EXPECT_FALSE(areJobFiles({"zeq7"}));
-}
-
 }  // namespace
