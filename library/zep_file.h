@@ -90,9 +90,9 @@ class CZepFile {
   bool RenderEntry(uint8_t* out, std::size_t outBytes, int entry, int8_t whiteView, int8_t special,
                    int8_t finishingOnly, uint32_t background, const qvr::PreviewColourSet& colours,
                    int threads = 1) const;
-  // Returns the bytes a render may write: 4 per picture pixel (0 before a
-  // picture exists).
-  std::size_t renderBytes() const;
+  // Returns the bytes a render with a set of members writes: 3 or 4 per
+  // picture pixel (0 before a picture exists).
+  std::size_t renderBytes(const qvr::PreviewColourSet& colours = qvr::kQuickColours) const;
 
   // Returns the class of a code: 0 success, 4, 2, 5, 3, else 1.
   static int ErrMsg(int code);

@@ -408,16 +408,16 @@ bool CZepFile::ReShow(int entry, int8_t whiteView, int8_t special, int8_t finish
 bool CZepFile::RenderEntry(uint8_t* out, std::size_t outBytes, int entry, int8_t whiteView, int8_t special,
                            int8_t finishingOnly, uint32_t background, const qvr::PreviewColourSet& colours,
                            int threads) const {
-  if (entry < 0 || entry >= mLayerEntries || out == nullptr || outBytes < renderBytes()) return false;
+  if (entry < 0 || entry >= mLayerEntries || out == nullptr || outBytes < renderBytes(colours)) return false;
   const int layer = mLayerOfEntry[static_cast<std::size_t>(entry)];
   if (mPicture == nullptr || colourPlanes(layer) == nullptr) return false;
   return renderLayer(out, layer, whiteView, special, finishingOnly, background, mMaterialBlackOff == 0 ? 1 : 0, colours,
                      threads) == 0;
 }
 
-std::size_t CZepFile::renderBytes() const {
+std::size_t CZepFile::renderBytes(const qvr::PreviewColourSet& colours) const {
   if (mRowWidth <= 0 || mRows <= 0) return 0;
-  return static_cast<std::size_t>(mRowWidth) * static_cast<std::size_t>(mRows) * 4;
+  return static_cast<std::size_t>(mRowWidth) * static_cast<std::size_t>(mRows) * (colours.opaque ? 3 : 4);
 }
 
 int CZepFile::MakeRGBBmp(int layer, int8_t whiteView, int8_t special, int8_t finishingOnly, uint32_t background,
