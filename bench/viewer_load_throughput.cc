@@ -26,6 +26,13 @@ long peakMegabytes() {
   return u.ru_maxrss / 1024;
 }
 
+double cpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
 double secondsSince(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -63,9 +70,11 @@ int main(int argc, char** argv) {
   const long printedPeak = peakMegabytes();
 
   const auto t0 = std::chrono::steady_clock::now();
+  const double loadCpu0 = cpuSeconds();
   qvr::viewer::ZepString job(path);
   const int loaded = job.loadData();
   const double load = secondsSince(t0);
+  const double loadCpu = cpuSeconds() - loadCpu0;
   const long loadedPeak = peakMegabytes();
   if (loaded < 0) {
     std::fprintf(stderr, "load failed: %d\n", loaded);
@@ -78,18 +87,21 @@ int main(int argc, char** argv) {
   const double firstPicture = secondsSince(t1);
   std::printf("page %d: %d x %d page, picture %d x %d, %d layer entries\n", pageSize, width, height, first.width,
               first.height, total + 1);
-  std::printf("load %.3f s, first picture (2 threads) %.3f s, load + first picture %.3f s\n", load, firstPicture,
-              load + firstPicture);
+  std::printf("load %.3f s (%.3f s CPU), first picture (2 threads) %.3f s, load + first picture %.3f s\n", load,
+              loadCpu, firstPicture, load + firstPicture);
   std::printf("peak RSS: %ld MB after printing, %ld MB after the load, %ld MB after the first picture\n", printedPeak,
               loadedPeak, peakMegabytes());
   first = {};
   for (int threads : {1, 2, 4}) {
     const auto t = std::chrono::steady_clock::now();
+    const double cpu0 = cpuSeconds();
     for (int i = 0; i < renders; ++i) {
       qvr::viewer::Picture p = job.getImage({0.2, 0.3, 0.4}, i % (total + 1), false, false, threads);
       if (p.width == 0) return 1;
     }
-    std::printf("picture on %d thread(s): %.1f ms\n", threads, secondsSince(t) * 1000 / renders);
+    // CPU time as well: on a busy machine the wall time says little.
+    std::printf("picture on %d thread(s): %.1f ms wall, %.1f ms CPU\n", threads, secondsSince(t) * 1000 / renders,
+                (cpuSeconds() - cpu0) * 1000 / renders);
   }
   ::unlink(path);
   return 0;
