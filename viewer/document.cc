@@ -451,7 +451,8 @@ void Document::startBackgroundRender() {
   const bool white = checkWhite->isChecked();
   const bool special = checkSpecial->isChecked();
   if (mRenderThread.joinable()) mRenderThread.join();
-  mRenderThread = std::thread([this, colour, layer, white, special] {
+  mRenderThread = std::thread([this, hook = mRenderHook, colour, layer, white, special] {
+    if (hook) hook();
     const QImage image = layerImage(*mZep, colour, layer, white, special, kRenderThreads);
     QMetaObject::invokeMethod(
         this,

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTableView>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -66,6 +67,9 @@ class Document : public QMainWindow, public MyScrollDelegate {
   void setGarmentColour(const QColor& colour);
   // True while a background render runs (tests wait on it).
   bool isRendering() const { return mRendering; }
+  // Runs on the render thread before each background render (tests hold a
+  // render there); set it before the first colour change.
+  void setBackgroundRenderHook(std::function<void()> hook) { mRenderHook = std::move(hook); }
 
   void didScroll() override;
 
@@ -105,7 +109,7 @@ class Document : public QMainWindow, public MyScrollDelegate {
   // while one ran is rendered after it.
   std::thread mRenderThread;
   bool mRendering = false;
-  QColor mRenderedColour;
+  std::function<void()> mRenderHook;
 
   MyWindowView* view;
   QPushButton* buttonDetail;

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include "library/job_files_fixture.h"
 #include "support/qt_application.h"
@@ -268,6 +269,24 @@ TEST(DocumentWindows, QuickColourChangesEndInEachWindowsLastColour) {
   EXPECT_EQ(image->image(), layerImage(one->job(), Qt::magenta, total, false, false));
   EXPECT_EQ(child<MyImageView>(two, "imageView")->image(),
             layerImage(two->job(), QColor(Qt::magenta).darker(), total, false, false));
+}
+
+TEST(DocumentWindows, TheWindowStaysResponsiveWhileARenderRuns) {
+  Fixture f;
+  Document* d = f.controller->openTitled(f.fileJob("held.zeq7", qvr::test::makePlan(2)));
+  ASSERT_NE(d, nullptr);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  d->setBackgroundRenderHook([released] { released.wait(); });
+  d->setGarmentColour(Qt::red);
+  ASSERT_TRUE(d->isRendering());
+  bool handled = false;
+  QMetaObject::invokeMethod(
+      d, [&handled] { handled = true; }, Qt::QueuedConnection);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return handled; }, 2000));
+  EXPECT_TRUE(d->isRendering()) << "the queued call ran while the render was held";
+  release.set_value();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !d->isRendering(); }, 5000));
 }
 
 }  // namespace
