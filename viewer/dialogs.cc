@@ -43,6 +43,10 @@ QString QtDialogs::chooseSavePath(QWidget* parent, const QString& name, const QS
   return dialog.selectedFiles().first();
 }
 
+void QtDialogs::runPanel(QDialog* panel) {
+  panel->exec();
+}
+
 int QtDialogs::choosePrinter(QWidget* parent, const QStringList& queues) {
   QDialog panel(parent);
   panel.setObjectName("panelSelect");

@@ -2,6 +2,7 @@
 // tests answer them without blocking; the Qt forms are the real ones.
 #pragma once
 
+#include <QDialog>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -21,6 +22,8 @@ class Dialogs {
   // Returns the index of the queue chosen in the printer choice panel, -1
   // when cancelled, -2 when confirmed without a choice.
   virtual int choosePrinter(QWidget* parent, const QStringList& queues) = 0;
+  // Runs a window's own panel (the detail panel) modally.
+  virtual void runPanel(QDialog* panel) = 0;
 };
 
 // QMessageBox, QFileDialog and a dialog with the one-column table
@@ -31,6 +34,7 @@ class QtDialogs : public Dialogs {
   QString chooseFileToOpen(QWidget* parent) override;
   QString chooseSavePath(QWidget* parent, const QString& name, const QString& extension) override;
   int choosePrinter(QWidget* parent, const QStringList& queues) override;
+  void runPanel(QDialog* panel) override;
 };
 
 // Returns a localised text as a QString.

@@ -368,7 +368,7 @@ void Document::pushDetails() {
   tableStatus->scrollToTop();
   const QRect frame = geometry();
   panelDetail->setGeometry(frame.x(), frame.y(), std::max(panelDetail->width(), 480), frame.height());
-  panelDetail->exec();
+  mHost.dialogs().runPanel(panelDetail);
 }
 
 void Document::pushBrowse() {

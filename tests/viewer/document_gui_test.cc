@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QTableView>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +41,11 @@ class RecordingDialogs : public Dialogs {
     offered = queues;
     return printer;
   }
+  void runPanel(QDialog* panel) override {
+    panel->show();
+    panels.push_back(panel);
+  }
+  std::vector<QDialog*> panels;
   std::vector<std::string> alerts;
   QString openPath;
   QString savePath;
@@ -177,6 +183,15 @@ TEST(DocumentWindows, LayerControlsSendAndZoom) {
   }
   // Zoom: the centre stays, the labels follow.
   Document* d = f.controller->documents().front();
+  // The detail panel lists the job's rows.
+  child<QPushButton>(d, "buttonDetail")->click();
+  ASSERT_EQ(f.dialogs.panels.size(), 1u);
+  auto* table = f.dialogs.panels[0]->findChild<QTableView*>("tableStatus");
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->model()->rowCount(), 24);
+  EXPECT_EQ(table->model()->index(0, 1).data().toString().toStdString(), "Garment front");
+  f.dialogs.panels[0]->findChild<QPushButton*>("buttonClose")->click();
+  EXPECT_FALSE(f.dialogs.panels[0]->isVisible());
   auto* minX = child<QLabel>(d, "labelMinX");
   const QString before = minX->text();
   EXPECT_EQ(before, "-8.0") << "the whole 16-unit platen shows";

@@ -31,6 +31,7 @@ class RecordingDialogs : public Dialogs {
     offered = queues;
     return answer;
   }
+  void runPanel(QDialog*) override {}
   std::vector<std::string> alerts;
   QStringList offered;
   int answer = -1;
