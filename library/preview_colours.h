@@ -33,6 +33,9 @@ struct PreviewColourSet {
   MatColorFunc advancedCMHr;      // finer resolutions, as advancedCM
   MatColorFunc advancedCMWcmyHr;  // finer resolutions, as advancedCMWcmy
   MatColorFunc wcmyHr;            // finer resolutions, grey LUT
+  // Members that always write 3 opaque bytes per pixel (composited on the
+  // garment) rather than the library's 4 with alpha.
+  bool opaque = false;
 };
 
 // The library's members.

@@ -327,7 +327,8 @@ int CZepFile::readSharp(_ZEP_LOAD_PARAM& load, char* message, bool analyseOnly) 
       return 0;
     case 0x0022:
       if ((r = text(-88, "incomplete job name")) < 0) return r;
-      std::memcpy(mJobName, p, sizeof mJobName - 1);
+      // The whole field: a name that fills it has no NUL (see jobName()).
+      std::memcpy(mJobName, p, sizeof mJobName);
       return 0;
     case 0x002B:
       if ((r = fixed({8, -102, "illegal with roll command", -103, "incomplete with roll command"})) < 0) return r;
@@ -353,7 +354,7 @@ int CZepFile::readSharp(_ZEP_LOAD_PARAM& load, char* message, bool analyseOnly) 
       for (uint32_t i = 0; i < length; ++i) {
         const int b = load.takeByte();
         if (b < 0 || b == 0xFF) return fail(message, -94, "incomplete platen name");
-        if (i < sizeof mPlatenName - 1) mPlatenName[i] = static_cast<char>(b);
+        if (i < sizeof mPlatenName) mPlatenName[i] = static_cast<char>(b);
       }
       return 0;
     }

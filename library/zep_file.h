@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "library/preview_colours.h"
@@ -81,11 +83,26 @@ class CZepFile {
   int MakeRGBBmp(int layer, int8_t whiteView, int8_t special, int8_t finishingOnly, uint32_t background,
                  int8_t withBlack, const qvr::PreviewColourSet& colours = qvr::kQuickColours);
 
+  // Renders an entry's layer as ReShow does, into out, which the caller owns
+  // and which holds at least renderBytes() bytes; the rows are split over up
+  // to `threads` threads. Reads only the loaded planes, so renders of one job
+  // may run at the same time. Returns false when there is nothing to show.
+  bool RenderEntry(uint8_t* out, std::size_t outBytes, int entry, int8_t whiteView, int8_t special,
+                   int8_t finishingOnly, uint32_t background, const qvr::PreviewColourSet& colours,
+                   int threads = 1) const;
+  // Returns the bytes a render with a set of members writes: 3 or 4 per
+  // picture pixel (0 before a picture exists).
+  std::size_t renderBytes(const qvr::PreviewColourSet& colours = qvr::kQuickColours) const;
+
   // Returns the class of a code: 0 success, 4, 2, 5, 3, else 1.
   static int ErrMsg(int code);
 
   // Returns the job's local date and time, or null when the job carried none.
   const std::tm* jobDate() const { return mHasJobDate ? &mJobDate : nullptr; }
+  // Returns the job name and the platen name, bounded by their fields: a
+  // text that fills its field carries no NUL.
+  std::string_view jobName() const { return {mJobName, ::strnlen(mJobName, sizeof mJobName)}; }
+  std::string_view platenName() const { return {mPlatenName, ::strnlen(mPlatenName, sizeof mPlatenName)}; }
   // Lowers the bytes one load may allocate (tests and fuzzing; the default is
   // the largest real job).
   void setMemoryBudget(std::size_t bytes) { mMemoryBudget = bytes; }
@@ -112,12 +129,12 @@ class CZepFile {
   float mPlatenXOffset;
   int32_t mWhiteDots2Bit;
   int32_t mColourDots2Bit;
-  char mJobName[128];
-  std::tm mJobDate;  // by value: valid while mHasJobDate
+  char mJobName[128];  // NUL-padded, not NUL-terminated when full
+  std::tm mJobDate;    // by value: valid while mHasJobDate
   bool mHasJobDate;
   char mJobComment[128];
   int32_t mWhiteKeyValue;
-  char mPlatenName[8];
+  char mPlatenName[8];  // NUL-padded, not NUL-terminated when full
   int32_t mPlatenHeightGiven;
   int32_t mPlatenHeightIndex;
   int32_t mPrintMethod;  // 1 reversal, 2 cut sheet
@@ -201,6 +218,8 @@ class CZepFile {
   int MakeTotalLayer(char* message);
   void stretchLayer(int layer);
   void adjustWhite(int layer);
+  int renderLayer(uint8_t* out, int layer, int8_t whiteView, int8_t special, int8_t finishingOnly, uint32_t background,
+                  int8_t withBlack, const qvr::PreviewColourSet& colours, int threads) const;
   // Returns a zeroed block counted against the load's budget, or null.
   void* allocate(std::size_t bytes);
 

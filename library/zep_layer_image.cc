@@ -7,7 +7,10 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "library/zep_file.h"
@@ -402,45 +405,113 @@ bool CZepFile::ReShow(int entry, int8_t whiteView, int8_t special, int8_t finish
   return MakeRGBBmp(layer, whiteView, special, finishingOnly, background, mMaterialBlackOff == 0 ? 1 : 0, colours) == 0;
 }
 
+bool CZepFile::RenderEntry(uint8_t* out, std::size_t outBytes, int entry, int8_t whiteView, int8_t special,
+                           int8_t finishingOnly, uint32_t background, const qvr::PreviewColourSet& colours,
+                           int threads) const {
+  if (entry < 0 || entry >= mLayerEntries || out == nullptr || outBytes < renderBytes(colours)) return false;
+  const int layer = mLayerOfEntry[static_cast<std::size_t>(entry)];
+  if (mPicture == nullptr || colourPlanes(layer) == nullptr) return false;
+  return renderLayer(out, layer, whiteView, special, finishingOnly, background, mMaterialBlackOff == 0 ? 1 : 0, colours,
+                     threads) == 0;
+}
+
+std::size_t CZepFile::renderBytes(const qvr::PreviewColourSet& colours) const {
+  if (mRowWidth <= 0 || mRows <= 0) return 0;
+  return static_cast<std::size_t>(mRowWidth) * static_cast<std::size_t>(mRows) * (colours.opaque ? 3 : 4);
+}
+
 int CZepFile::MakeRGBBmp(int layer, int8_t whiteView, int8_t special, int8_t finishingOnly, uint32_t background,
                          int8_t withBlack, const qvr::PreviewColourSet& colours) {
+  // The picture holds planes-per-pixel (at least 4) bytes per pixel.
+  return renderLayer(mPicture, layer, whiteView, special, finishingOnly, background, withBlack, colours, 1);
+}
+
+int CZepFile::renderLayer(uint8_t* out, int layer, int8_t whiteView, int8_t special, int8_t finishingOnly,
+                          uint32_t background, int8_t withBlack, const qvr::PreviewColourSet& colours,
+                          int threads) const {
   const uint16_t* planes = colourPlanes(layer);
-  if (planes == nullptr || mPicture == nullptr || mRowWidth <= 0 || mRows <= 0) return 0;
-  const std::size_t count = static_cast<std::size_t>(mRowWidth) * static_cast<std::size_t>(mRows);
-  const int ppp = mPlanesPerPixel;
-  std::vector<uint8_t> colour;
-  std::vector<uint8_t> white;
+  if (planes == nullptr || out == nullptr || mRowWidth <= 0 || mRows <= 0) return 0;
+  const std::size_t width = static_cast<std::size_t>(mRowWidth);
+  const std::size_t ppp = static_cast<std::size_t>(mPlanesPerPixel);
+  const bool withWhite = mJobWhiteKind == 2 || mJobWhiteKind == 3;
+  const int flags = (finishingOnly ? 1 : 0) + (special ? 2 : 0);
+  const bool standard = mResolutionIndex == 0;
+
+  // A layer without white shows over the white of the last layers.
+  const uint16_t* whiteSource = nullptr;
+  if (withWhite) {
+    whiteSource = whitePlane(layer);
+    if (whiteSource == nullptr) whiteSource = whitePlane(mLayerEntries < 2 ? mLayerEntries : mLayerEntries - 1);
+    if (whiteSource == nullptr) whiteSource = whitePlane(mLayers - 1);
+  }
+  MatColorFunc member = standard ? colours.advancedCM : colours.advancedCMHr;
+  uint32_t under = 0xFFFFFF;
+  int8_t view = 0;
+  if (withWhite) {
+    under = background;
+    view = whiteView;
+    if (withBlack) {
+      member = standard ? (mGreyLut ? colours.advancedCMNoBks : colours.advancedCMWcmy)
+                        : (mGreyLut ? colours.wcmyHr : colours.advancedCMWcmyHr);
+    }
+  }
+  // Bytes each member writes per pixel: 3 in the white view over a white
+  // plane or for opaque sets, else 4.
+  const std::size_t outPixel = colours.opaque || (view && withWhite) ? 3 : 4;
+
+  // Every worker converts a block of rows at a time into its own scratch, so
+  // memory follows the block, not the page.
+  constexpr std::size_t kBlockRows = 16;
+  const std::size_t rows = static_cast<std::size_t>(mRows);
+  const std::size_t workers =
+      std::clamp<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), 1, (rows + kBlockRows - 1) / kBlockRows);
+  struct Scratch {
+    std::vector<uint8_t> colour;
+    std::vector<uint8_t> white;
+  };
+  std::vector<Scratch> scratch(workers);
   try {
-    colour.resize(count * static_cast<std::size_t>(ppp));
-    if (mJobWhiteKind == 2 || mJobWhiteKind == 3) white.resize(count);
+    for (Scratch& sc : scratch) {
+      sc.colour.resize(kBlockRows * width * ppp);
+      if (withWhite) sc.white.resize(kBlockRows * width);
+    }
   } catch (const std::bad_alloc&) {
     return rd::kColourPlaneMemory;
   }
-  for (std::size_t i = 0; i < colour.size(); ++i)
-    colour[i] = static_cast<uint8_t>(std::min((planes[i] + 128) >> 8, 255));
-  const int flags = (finishingOnly ? 1 : 0) + (special ? 2 : 0);
-  const int n = static_cast<int>(count);
-  const bool standard = mResolutionIndex == 0;
-
-  if (white.empty()) {
-    (standard ? colours.advancedCM : colours.advancedCMHr)(mPicture, colour.data(), ppp, flags, nullptr, n, 0,
-                                                           0xFFFFFF);
-    return 0;
+  auto renderRows = [&](std::size_t first, std::size_t last, Scratch& sc) {
+    for (std::size_t r = first; r < last; r += kBlockRows) {
+      const std::size_t n = std::min(kBlockRows, last - r) * width;
+      const std::size_t p0 = r * width;
+      const uint16_t* src = planes + p0 * ppp;
+      for (std::size_t i = 0; i < n * ppp; ++i) sc.colour[i] = static_cast<uint8_t>(std::min((src[i] + 128) >> 8, 255));
+      const uint8_t* white = nullptr;
+      if (withWhite) {
+        if (whiteSource != nullptr) {
+          for (std::size_t i = 0; i < n; ++i) {
+            sc.white[i] = static_cast<uint8_t>(std::min((whiteSource[p0 + i] + 128) >> 8, 64));
+          }
+        } else {
+          std::fill(sc.white.begin(), sc.white.begin() + static_cast<std::ptrdiff_t>(n), uint8_t{0});
+        }
+        white = sc.white.data();
+      }
+      member(out + p0 * outPixel, sc.colour.data(), static_cast<int>(ppp), flags, white, static_cast<int>(n), view,
+             under);
+    }
+  };
+  // Contiguous row ranges; the calling thread takes the first.
+  const std::size_t share = (rows + workers - 1) / workers;
+  std::vector<std::thread> pool;
+  for (std::size_t t = 1; t < workers; ++t) {
+    const std::size_t first = std::min(rows, t * share);
+    const std::size_t last = std::min(rows, first + share);
+    try {
+      pool.emplace_back(renderRows, first, last, std::ref(scratch[t]));
+    } catch (const std::system_error&) {
+      renderRows(first, last, scratch[t]);  // no thread to be had: render here
+    }
   }
-  // A layer without white shows over the white of the last layers.
-  const uint16_t* w = whitePlane(layer);
-  if (w == nullptr) w = whitePlane(mLayerEntries < 2 ? mLayerEntries : mLayerEntries - 1);
-  if (w == nullptr) w = whitePlane(mLayers - 1);
-  if (w != nullptr) {
-    for (std::size_t i = 0; i < count; ++i) white[i] = static_cast<uint8_t>(std::min((w[i] + 128) >> 8, 64));
-  }
-  if (withBlack) {
-    MatColorFunc member = standard ? (mGreyLut ? colours.advancedCMNoBks : colours.advancedCMWcmy)
-                                   : (mGreyLut ? colours.wcmyHr : colours.advancedCMWcmyHr);
-    member(mPicture, colour.data(), ppp, flags, white.data(), n, whiteView, background);
-    return 0;
-  }
-  (standard ? colours.advancedCM : colours.advancedCMHr)(mPicture, colour.data(), ppp, flags, white.data(), n,
-                                                         whiteView, background);
+  renderRows(0, std::min(rows, share), scratch[0]);
+  for (std::thread& th : pool) th.join();
   return 0;
 }

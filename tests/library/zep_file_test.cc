@@ -74,8 +74,8 @@ void expectReaderMatchesWalk(const std::vector<uint8_t>& job) {
   EXPECT_EQ(zep.whitePlane(zep.mLayers - 1) != nullptr, white);
 
   EXPECT_EQ(zep.mCopies, s.copies);
-  EXPECT_EQ(std::string(zep.mJobName), s.jobName);
-  EXPECT_EQ(std::string(zep.mPlatenName), s.platenName.substr(0, 7));
+  EXPECT_EQ(zep.jobName(), s.jobName);
+  EXPECT_EQ(zep.platenName(), s.platenName.substr(0, 8));
   EXPECT_EQ(zep.mWhiteInk, s.whiteAmount);
   EXPECT_EQ(zep.mColourInk, s.colourAmount);
   EXPECT_EQ(zep.mSpecialInk, s.hasSpecialDots ? s.specialAmount : 0u);
@@ -270,8 +270,8 @@ TEST(ZepFile, SettingsOfTheRecordsComeBack) {
   EXPECT_EQ(zep.mWhiteKeyValue, 5);
   EXPECT_EQ(zep.mNotHighQuality, 1);
   EXPECT_EQ(zep.mCopies, 3);
-  EXPECT_STREQ(zep.mJobName, "Garment front");
-  EXPECT_STREQ(zep.mPlatenName, "14x16");
+  EXPECT_EQ(zep.jobName(), "Garment front");
+  EXPECT_EQ(zep.platenName(), "14x16");
   // 6 passes, 10 per pass, twice for uni-directional printing; finishing
   // level 2 takes one pass of its own: ((6 - 1) x 10 + 10) x 2 x 2.5.
   EXPECT_EQ(zep.GetPrintTime(), 300);
@@ -336,7 +336,7 @@ TEST(ZepFile, TwoThreadsLoadTwoFilesAtOnce) {
     for (size_t i = 0; total != nullptr && i < static_cast<size_t>(zep.mRowWidth) * zep.mRows * 4; ++i) {
       sum = sum * 31 + total[i];
     }
-    return std::to_string(r) + "|" + zep.mJobName + "|" + std::to_string(zep.mCopies) + "|" +
+    return std::to_string(r) + "|" + std::string(zep.jobName()) + "|" + std::to_string(zep.mCopies) + "|" +
            std::to_string(zep.mLayerEntries) + "|" + std::to_string(sum);
   };
   const std::string alone[2] = {summary(fa.path()), summary(fb.path())};
@@ -478,9 +478,10 @@ TEST(ZepFile, PassedOverCommandsAndOversizedTextsLeaveTheFieldsWhole) {
   CZepFile zep(file.path());
   const Loaded l = load(zep);
   ASSERT_EQ(l.result, 0) << l.message;
-  EXPECT_EQ(std::string(zep.mJobName), std::string(127, 'n'));
+  // Texts that fill their fields are kept whole and read no further.
+  EXPECT_EQ(zep.jobName(), std::string(128, 'n'));
   EXPECT_EQ(std::string(zep.mJobComment), std::string(127, 'c'));
-  EXPECT_EQ(std::string(zep.mPlatenName), std::string(7, 'p'));
+  EXPECT_EQ(zep.platenName(), std::string(8, 'p'));
   EXPECT_EQ(zep.mCopies, 42);
 }
 
