@@ -17,14 +17,19 @@ bool parseLive(const SequenceRef<unsigned char>& data, LiveStatus& r) {
   // The entries arrive black, yellow, cyan, magenta, white12, white34; each
   // field of an entry reads 0 unless it lies wholly inside the area.
   const unsigned char* area = data.data() + 704;
-  const unsigned char* end = area + std::min<std::size_t>(n - 704, 120);
+  const std::size_t areaSize = std::min<std::size_t>(n - 704, 120);
+  // An entry that starts past the area starts at its end instead (and reads
+  // all zero), so that no pointer is formed beyond the view.
+  const auto entry = [&](std::size_t index) {
+    return commands::ParseInkCartridgeStatus(area + std::min(20 * index, areaSize), area + areaSize);
+  };
   auto& cartridges = r.ink_cartridge_status;
-  cartridges.black = commands::ParseInkCartridgeStatus(area, end);
-  cartridges.yellow = commands::ParseInkCartridgeStatus(area + 20, end);
-  cartridges.cyan = commands::ParseInkCartridgeStatus(area + 40, end);
-  cartridges.magenta = commands::ParseInkCartridgeStatus(area + 60, end);
-  cartridges.white12 = commands::ParseInkCartridgeStatus(area + 80, end);
-  cartridges.white34 = commands::ParseInkCartridgeStatus(area + 100, end);
+  cartridges.black = entry(0);
+  cartridges.yellow = entry(1);
+  cartridges.cyan = entry(2);
+  cartridges.magenta = entry(3);
+  cartridges.white12 = entry(4);
+  cartridges.white34 = entry(5);
   if (n < 824) return false;
   r.digits_18_code = in.text(824, 20);
   if (n < 844) return false;

@@ -1,11 +1,15 @@
 #include "bidi/status/live_status_qvr7.h"
 
 #include "bidi/status/qvr7_family.h"
+#include "bidi/status/record_parsers.h"
 
 namespace QvBidi {
 
 LiveStatusQvr7 LiveStatusQvr7::From(SequenceRef<unsigned char> data, bool& ok) {
-  return qvr7_family::liveFrom<LiveStatusQvr7>(data, ok);
+  LiveStatusQvr7 status;
+  ok = ParseRealtimeStatusQvr7BaseData(data, status) &&
+       status_fields::parseQvr7Live(BlockReader(data), status, qvr7_family::kBaseEnd<LiveStatusQvr7>);
+  return status;
 }
 
 void to_json(nlohmann::json& j, const LiveStatusQvr7& status) {

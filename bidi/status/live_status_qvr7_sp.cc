@@ -1,11 +1,15 @@
 #include "bidi/status/live_status_qvr7_sp.h"
 
 #include "bidi/status/qvr7_family.h"
+#include "bidi/status/record_parsers.h"
 
 namespace QvBidi {
 
 LiveStatusQvr7Sp LiveStatusQvr7Sp::From(SequenceRef<unsigned char> data, bool& ok) {
-  return qvr7_family::liveFrom<LiveStatusQvr7Sp>(data, ok);
+  LiveStatusQvr7Sp status;
+  ok = ParseRealtimeStatusQvr7SpBaseData(data, status) &&
+       status_fields::parseQvr7Live(BlockReader(data), status, qvr7_family::kBaseEnd<LiveStatusQvr7Sp>);
+  return status;
 }
 
 void to_json(nlohmann::json& j, const LiveStatusQvr7Sp& status) {

@@ -50,20 +50,8 @@ void baseToJson(nlohmann::json& j, const R& r) {
   j = std::move(o);
 }
 
-// The realtime record: the base, then the time values after it.
+// Where the base block of R ends: its time values or live data start there.
 template <class R>
-R realtimeFrom(const SequenceRef<unsigned char>& data, bool& ok) {
-  R status;
-  ok = parseBase(data, status) && status_fields::parseTimeValues(BlockReader(data), status, kQvr7BaseSize + kShift<R>);
-  return status;
-}
-
-// The live record: the base, then the live data after it.
-template <class R>
-R liveFrom(const SequenceRef<unsigned char>& data, bool& ok) {
-  R status;
-  ok = parseBase(data, status) && status_fields::parseQvr7Live(BlockReader(data), status, kQvr7BaseSize + kShift<R>);
-  return status;
-}
+constexpr std::size_t kBaseEnd = kQvr7BaseSize + kShift<R>;
 
 }  // namespace QvBidi::qvr7_family

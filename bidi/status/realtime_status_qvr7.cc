@@ -10,7 +10,10 @@ bool ParseRealtimeStatusQvr7BaseData(const SequenceRef<unsigned char>& data, Rea
 }
 
 RealtimeStatusQvr7 RealtimeStatusQvr7::From(SequenceRef<unsigned char> data, bool& ok) {
-  return qvr7_family::realtimeFrom<RealtimeStatusQvr7>(data, ok);
+  RealtimeStatusQvr7 status;
+  ok = ParseRealtimeStatusQvr7BaseData(data, status) &&
+       status_fields::parseTimeValues(BlockReader(data), status, qvr7_family::kBaseEnd<RealtimeStatusQvr7>);
+  return status;
 }
 
 void to_json(nlohmann::json& j, const RealtimeStatusQvr7Base& status) {

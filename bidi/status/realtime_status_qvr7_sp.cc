@@ -10,7 +10,10 @@ bool ParseRealtimeStatusQvr7SpBaseData(const SequenceRef<unsigned char>& data, R
 }
 
 RealtimeStatusQvr7Sp RealtimeStatusQvr7Sp::From(SequenceRef<unsigned char> data, bool& ok) {
-  return qvr7_family::realtimeFrom<RealtimeStatusQvr7Sp>(data, ok);
+  RealtimeStatusQvr7Sp status;
+  ok = ParseRealtimeStatusQvr7SpBaseData(data, status) &&
+       status_fields::parseTimeValues(BlockReader(data), status, qvr7_family::kBaseEnd<RealtimeStatusQvr7Sp>);
+  return status;
 }
 
 void to_json(nlohmann::json& j, const RealtimeStatusQvr7SpBase& status) {

@@ -2,7 +2,7 @@
 # Builds a libFuzzer target (clang-14; g++ has no libFuzzer) under ASan and
 # UBSan and runs it.
 #   tests/fuzz/run.sh [target] [seconds] [work folder]
-# target: zep_file_fuzz (the default) or bidi_framing_fuzz; seconds:
+# target: zep_file_fuzz (the default), bidi_framing_fuzz or status_records_fuzz; seconds:
 # -max_total_time (default 60). The corpus starts from the target's seeds
 # (tests/fuzz/seeds/ for the job-file reader, tests/fuzz/seeds/<target>/ for
 # the others) and grows in the work folder (default build/fuzz).
@@ -31,6 +31,16 @@ case "$target" in
     corpus="$work/$target-corpus"
     # The byte view may zero-fill up to 256 MiB; nothing else comes close.
     malloc_limit=512 ;;
+  status_records_fuzz)
+    sources=("$root"/bidi/status/*.cc "$root"/bidi/link/date_time.cc "$root"/bidi/link/ipv4_address.cc
+             "$root"/bidi/link/firmware_version.cc "$root"/bidi/link/ink_cartridge_status.cc)
+    headers=("$root"/bidi/status/*.h "$root"/bidi/link/*.h)
+    # The status blocks the build generates seed the corpus (their index not).
+    seeds="$work/$target-seeds"
+    mkdir -p "$seeds"
+    cp -n "$work"/../status_vectors/*.bin "$seeds"/ 2>/dev/null || true
+    corpus="$work/$target-corpus"
+    malloc_limit=64 ;;
   *) echo "run.sh: unknown fuzz target $target" >&2; exit 2 ;;
 esac
 sources+=("$here/$target.cc")

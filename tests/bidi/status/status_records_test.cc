@@ -146,7 +146,7 @@ TEST(StatusRecords, HeaderAndReservedBytesChangeNothing) {
   for (const auto& [layout, decoder] : kDecoders) {
     SCOPED_TRACE(layout);
     const std::string full = decodeVector(layout, "full").record.dump();
-    for (const char* kase : {"reserved_zero", "reserved_noise", "longer"}) {
+    for (const char* kase : {"result", "reserved_zero", "reserved_noise", "longer"}) {
       EXPECT_EQ(decodeVector(layout, kase).record.dump(), full) << kase;
     }
   }
