@@ -2,6 +2,7 @@
 // zero-filled payload with its leading bytes set, and the two update answers.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -23,6 +24,7 @@ class SettingCommand {
 
 // A zero-filled payload of size bytes whose first bytes are leading.
 inline std::vector<uint8_t> PayloadOf(std::size_t size, std::initializer_list<uint8_t> leading) {
+  assert(leading.size() <= size);
   std::vector<uint8_t> payload(size, 0);
   std::size_t at = 0;
   for (uint8_t b : leading) payload[at++] = b;
@@ -31,6 +33,7 @@ inline std::vector<uint8_t> PayloadOf(std::size_t size, std::initializer_list<ui
 
 // Big-endian words from byte 0 of a zero-filled payload of size bytes.
 inline std::vector<uint8_t> WordsOf(std::size_t size, std::initializer_list<uint32_t> words) {
+  assert(words.size() * 4 <= size);
   std::vector<uint8_t> payload(size, 0);
   std::size_t at = 0;
   for (uint32_t w : words) {
