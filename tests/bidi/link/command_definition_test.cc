@@ -9,10 +9,15 @@
 #include <optional>
 #include <random>
 
+#include "bidi/link/CirculationSchedule.h"
+#include "bidi/link/HumidifySchedule.h"
+#include "bidi/link/adjustment_commands.h"
 #include "bidi/link/bounded_read.h"
 #include "bidi/link/error.h"
 #include "bidi/link/error_code_fixture.h"
 #include "bidi/link/ink_cartridge_commands.h"
+#include "bidi/link/local_time_commands.h"
+#include "bidi/link/network_commands.h"
 #include "bidi/link/status_commands.h"
 #include "bidi/link/wire_fixture.h"
 
@@ -22,7 +27,9 @@ namespace {
 using qvr::test::codeOf;
 
 using qvr::test::Bytes;
+using qvr::test::cat;
 using qvr::test::hex;
+using qvr::test::zeros;
 
 struct Row {
   const char* name;
@@ -31,8 +38,10 @@ struct Row {
   uint16_t request;
   uint16_t answer;
   bool maintenance;
-  Bytes payload;
+  std::optional<Bytes> payload;        // none: depends on the host (its time zone)
   std::optional<std::size_t> minimum;  // none: any answer, the empty one included
+  uint8_t fill = 0;                    // the bytes of the minimum answer
+  bool refusesValues = false;          // some answer values give InvalidArgument (1000)
 };
 
 template <typename T>
@@ -46,6 +55,23 @@ Row simple(const char* name, uint16_t request, uint16_t answer, bool maintenance
           maintenance,
           std::move(payload),
           minimum};
+}
+
+// A row for a command that needs arguments: the built command is kept.
+template <typename T>
+Row built(const char* name, T command, bool maintenance, std::optional<Bytes> payload,
+          std::optional<std::size_t> minimum, uint8_t fill = 0, bool refusesValues = false) {
+  const CommandDefinition d = T::kDefinition;
+  return {name,
+          [command](uint32_t id) { return CreateRequestJob(id, command); },
+          [command](const SequenceRef<Qvr2Job>& jobs) { ParseResponse(command, jobs); },
+          d.RequestID(),
+          d.ResponseID(),
+          maintenance,
+          std::move(payload),
+          minimum,
+          fill,
+          refusesValues};
 }
 
 const Bytes kZeros = Bytes(8, 0);
@@ -72,16 +98,81 @@ std::vector<Row> rows() {
   };
 }
 
+const Bytes kZeros16 = Bytes(16, 0);
+const uint8_t kSerial[] = {'A', 'B'};
+const qvbidi_circulation_schedule_tag kNoCirculation{};
+const qvbidi_humidify_schedule_tag kNoHumidify{};
+
+// The setting commands: maintenance mode first, zero or reset arguments.
+std::vector<Row> settingRows() {
+  const Resolution r0{0};
+  const PrintHead color = PrintHead::Color;
+  const PrintHeadIndex i0{0};
+  return {
+      built("UpdateSameHeadsAlignment", UpdateSameHeadsAlignment(r0, color, 0), true, kZeros, 16),
+      built("UpdateWhiteColorAlignment", UpdateWhiteColorAlignment(r0), true, hex("00 01 00 00 00 00 00 00"), 16),
+      built("UpdateWhiteSpecialAlignment", UpdateWhiteSpecialAlignment(r0, 1, 2), true, hex("00 00 01 02 00 00 00 00"),
+            16),
+      built("UpdateFiringAdjustment", UpdateFiringAdjustment(r0, color), true, hex("00 00 01 00 00 00 00 00"), 16),
+      built("UpdateFiringAdjustmentWithIndex", UpdateFiringAdjustmentWithIndex(r0, color, i0), true,
+            hex("00 00 00 01 00 00 00 00"), 16),
+      built("UpdateVRatingAdjustment", UpdateVRatingAdjustment(color), true, hex("00 01 00 00 00 00 00 00"), 16),
+      built("UpdateVRating", UpdateVRating(QVBIDI_PRINT_HEAD_WHITE, 17), true, hex("00 00 00 01 00 00 00 11"), 16),
+      built("UpdateVRatingWithIndex", UpdateVRatingWithIndex(color, i0, 0), true, kZeros16, 16),
+      built("UpdatePrintHeadSeialNumber", UpdatePrintHeadSeialNumber(0, "AB"), true,
+            hex("00 00 00 00 41 42 00 00 00 00 00 00"), 16),
+      built("UpdatePrintHeadSeialNumberWithIndex", UpdatePrintHeadSeialNumberWithIndex(color, i0, ""), true, kZeros16,
+            16),
+      built("UpdateCarriageRoundTripMisalignmentCorrection", UpdateCarriageRoundTripMisalignmentCorrection(), true,
+            hex("01 00 00 00 00 00 00 00"), 16),
+      built("UpdateBeltPitchPrintHeadLengthCorrection", UpdateBeltPitchPrintHeadLengthCorrection(0, 0, 0, 0), true,
+            kZeros, 16),
+      built("UpdateBeltPitchPrintHeadLengthCorrectionMaxRoll", UpdateBeltPitchPrintHeadLengthCorrectionMaxRoll(), true,
+            hex("01 00 00 00 00 00 00 00"), 16),
+      built("ExecuteCarriageSpeedAdjustment", ExecuteCarriageSpeedAdjustment(true), true, cat({hex("01"), zeros(15)}),
+            16),
+      built("PushButton", PushButton(0x102), true, hex("02 00 00 00 00 00 00 00"), 16),
+      built("AdjustPlatenHeight", AdjustPlatenHeight(3, 1), true, cat({hex("03 01"), zeros(14)}), 16),
+      built("DrivePlatenUnit", DrivePlatenUnit(4), true, cat({hex("04"), zeros(15)}), 16),
+      built("StartPrint", StartPrint(kSerial, 2), true, hex("41 42 00 00 00 00 00 00"), 16),
+      built("UpdateIpAddressConfiguration", UpdateIpAddressConfiguration(1), true, hex("00 00 00 01 00 00 00 00"), 8),
+      built("FetchIpAddressConfiguration", FetchIpAddressConfiguration(), true, kZeros, std::nullopt, 0, true),
+      built("UpdateIpv4Address", UpdateIpv4Address({{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}}), true,
+            hex("01 02 03 04 05 06 07 08 09 0A 0B 0C"), 8),
+      built("UpdateHostName", UpdateHostName(""), true, zeros(32), 8),
+      built("FetchHostName", FetchHostName(), true, kZeros, 36),
+      built("FetchIdentifiers", FetchIdentifiers(), true, kZeros, 16),
+      built("UpdateLocalTime", UpdateLocalTime(946684800), true, std::nullopt, 16),
+      built("FetchLocalTime", FetchLocalTime(), true, kZeros, 8),
+      built("UpdateCirculationSchedule", UpdateCirculationSchedule(kNoCirculation), true,
+            hex("01 00 00 00 01 00 FF FF"), 8),
+      built("FetchCirculationSchedule", FetchCirculationSchedule(), true, kZeros, 8, 0, true),
+      built("UpdateHumidifySchedule", UpdateHumidifySchedule(kNoHumidify), true,
+            hex("01 00 00 00 00 00 00 00 01 FF 00 00 00 00 00 00"), 8),
+      built("FetchHumidifySchedule", FetchHumidifySchedule(), true, kZeros, 64, 0, true),
+      built("UpdateHumidifyExtension", UpdateHumidifyExtension(2), true, hex("02 00 00 00 00 00 00 00"), 8),
+      // A missing level reads 0, which fails its range check: 5 bytes is the
+      // shortest answer that passes.
+      built("FetchHumidifyExtension", FetchHumidifyExtension(), true, kZeros, 5, 1),
+  };
+}
+
+std::vector<Row> allRows() {
+  std::vector<Row> all = rows();
+  for (Row& row : settingRows()) all.push_back(std::move(row));
+  return all;
+}
+
 // The maintenance answer first (unless it is the command's), then the
 // command's answer.
-std::vector<Qvr2Job> answerJobs(uint32_t id, uint16_t code, std::size_t size) {
-  std::vector<Command> commands = {{code, Bytes(size, 0)}};
+std::vector<Qvr2Job> answerJobs(uint32_t id, uint16_t code, std::size_t size, uint8_t fill = 0) {
+  std::vector<Command> commands = {{code, Bytes(size, fill)}};
   if (code != 48) commands.insert(commands.begin(), {48, Bytes(16, 0)});
   return {{{0x0C, 'C', id}, std::move(commands), {0, id}}};
 }
 
 TEST(CommandTable, JobsReadBackAndAnswerMinimums) {
-  for (const Row& row : rows()) {
+  for (const Row& row : allRows()) {
     SCOPED_TRACE(row.name);
     const uint32_t id = 0x0A0B0C0D;
     const Qvr2RequestJob request = row.build(id);
@@ -100,13 +191,15 @@ TEST(CommandTable, JobsReadBackAndAnswerMinimums) {
       EXPECT_EQ(job.commands[0].payload, kZeros);
     }
     EXPECT_EQ(job.commands.back().code, row.request);
-    EXPECT_EQ(job.commands.back().payload, row.payload);
+    if (row.payload) {
+      EXPECT_EQ(job.commands.back().payload, *row.payload);
+    }
     EXPECT_EQ(request.RequiredResponseCount(), job.commands.size());
 
     const std::size_t minimum = row.minimum.value_or(0);
-    EXPECT_EQ(codeOf([&] { row.parse(answerJobs(id, row.answer, minimum)); }), 0);
+    EXPECT_EQ(codeOf([&] { row.parse(answerJobs(id, row.answer, minimum, row.fill)); }), 0);
     if (row.minimum) {
-      EXPECT_EQ(codeOf([&] { row.parse(answerJobs(id, row.answer, minimum - 1)); }), 1006);
+      EXPECT_EQ(codeOf([&] { row.parse(answerJobs(id, row.answer, minimum - 1, row.fill)); }), 1006);
     }
     // Only the maintenance answer: the command's answer is missing.
     const std::vector<Qvr2Job> onlyMaintenance = {{{0x0C, 'C', id}, {{48, Bytes(16, 0)}}, {0, id}}};
@@ -119,7 +212,7 @@ TEST(CommandTable, JobsReadBackAndAnswerMinimums) {
 // past the answer.
 TEST(CommandTable, GarbageAnswersOfEveryLength) {
   std::mt19937 random(17);
-  for (const Row& row : rows()) {
+  for (const Row& row : allRows()) {
     SCOPED_TRACE(row.name);
     for (std::size_t size = 0; size <= 140; ++size) {
       Bytes garbage(size);
@@ -127,7 +220,7 @@ TEST(CommandTable, GarbageAnswersOfEveryLength) {
       std::vector<Qvr2Job> jobs = answerJobs(1, row.answer, 0);
       jobs[0].commands.back().payload = garbage;
       const int code = codeOf([&] { row.parse(jobs); });
-      EXPECT_TRUE(code == 0 || code == 1006) << size << ": " << code;
+      EXPECT_TRUE(code == 0 || code == 1006 || (row.refusesValues && code == 1000)) << size << ": " << code;
     }
   }
 }
