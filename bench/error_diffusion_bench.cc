@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "pipeline/error_diffusion_equal.h"
@@ -85,6 +86,57 @@ void HalftoneFile(benchmark::State& state) {
   CloseErrdiff_BH13v4(h);
 }
 
+// A white-and-colour row on one core: the five planes of a 28800-dot line in
+// the halftone stage's ranges (K-Y, C-M, white), by dispatcher type. The
+// counter sums the dots of all five planes.
+void WhiteAndColourRow(benchmark::State& state) {
+  const int type = static_cast<int>(state.range(0));
+  setenv("QVR7M_DRIVER_DIR", QVR7M_BINARY_DIR "/driver/", 1);
+  void* h = nullptr;
+  switch (type) {
+    case 1:
+      h = OpenErrdiff_Halden(kDots, 0, 5, 0, nullptr);
+      break;
+    case 2:
+      h = OpenErrdiff_BH13v2(0, nullptr, {3, 0}, 0, 1, kDots, 4);
+      break;
+    case 3:
+    case 5:
+      h = OpenErrdiff_BH13v4(0, nullptr, {3, 0}, 0, 1, kDots, 4);
+      break;
+    default:
+      h = OpenErrdiff_Variable(kDots, 0, 5, 0, nullptr);
+      break;
+  }
+  if (!h) {
+    state.SkipWithError("halftoner did not open (driver folder?)");
+    return;
+  }
+  auto* write = type == 1   ? WriteErrdiff_From2_Halden_InFF00
+                : type == 2 ? WriteErrdiff_From_BH13v2_InFF00
+                : type == 3 ? WriteErrdiff_From_BH13v4_InFF00
+                : type == 5 ? WriteErrdiff_From_BH13v4v2_InFF00
+                            : WriteErrdiff_From2_Variable_InFF00;
+  Line line(5, kDots);
+  for (auto _ : state) {
+    for (auto [first, last] : {std::pair{0, 1}, std::pair{2, 3}, std::pair{4, 4}}) {
+      write(h, line.inPtr.data(), line.outPtr.data(), kDots, kDots / 4, first, last);
+    }
+    benchmark::DoNotOptimize(line.out[0].data());
+  }
+  state.counters["dots/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kDots * 5, benchmark::Counter::kIsRate);
+  if (type == 1) {
+    CloseErrdiff_Halden(h);
+  } else if (type == 2) {
+    CloseErrdiff_BH13v2(h);
+  } else if (type == 3 || type == 5) {
+    CloseErrdiff_BH13v4(h);
+  } else {
+    CloseErrdiff_Variable(h);
+  }
+}
+
 void Shapes(benchmark::internal::Benchmark* b) {
   b->ArgNames({"planes", "double"})->Args({1, 0})->Args({2, 0})->Args({2, 1});
 }
@@ -93,5 +145,6 @@ BENCHMARK(TwoNeighbour<true>)->Name("Variable")->Apply(Shapes);
 BENCHMARK(TwoNeighbour<false>)->Name("Equal")->Apply(Shapes);
 BENCHMARK(HalftoneFile<false>)->Name("BH13v2")->Apply(Shapes);
 BENCHMARK(HalftoneFile<true>)->Name("BH13v4")->Apply(Shapes);
+BENCHMARK(WhiteAndColourRow)->ArgName("type")->Arg(1)->Arg(2)->Arg(3)->Arg(5)->Arg(6);
 
 }  // namespace

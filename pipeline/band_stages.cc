@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <vector>
 
 #include "pipeline/band_workers.h"
 #include "pipeline/colour_handles.h"
@@ -14,7 +16,9 @@
 #include "pipeline/halftone_dispatcher.h"
 #include "pipeline/line_ordering.h"
 #include "pipeline/print_submode.h"
+#include "pipeline/transparent_colour.h"
 #include "pipeline/white_choke.h"
+#include "pipeline/work_pool.h"
 
 struct _MAKE_NLINE_PARAM;
 
@@ -24,6 +28,8 @@ using qvr::liveHandle;
 namespace bands = qvr::bands;
 
 constexpr int kColourThreads = 4;
+// Row shares of the colour stage on the pool: one per thread slot.
+constexpr int kColourShares = kColourSlots;
 constexpr int kHalftoneGroups = 4;  // K-Y, C-M, special pair, white
 
 // One thread's share of the colour stage of a band.
@@ -93,9 +99,15 @@ struct _MAKE_NLINE_PARAM {
   // Grey rows are made here, one row per colour thread, never in the
   // caller's pixels.
   std::unique_ptr<uint8_t[]> greyRows;
-  ColourTask colourTasks[kColourThreads];
+  ColourTask colourTasks[kColourShares];
   HalftoneTask halftoneTasks[kHalftoneGroups];
   std::unique_ptr<qvr::BandWorkers> workers;
+  // The job's pool (none with one thread) and the halftone stage's band
+  // lists, kept from band to band.
+  std::unique_ptr<qvr::WorkPool> pool;
+  std::vector<qvr::BandLinePair> bandLines;
+  qvr::BandRange ranges[kHalftoneGroups];
+  std::vector<std::pair<int, int>> pieces;  // (range, piece)
 };
 
 namespace {
@@ -181,6 +193,7 @@ void halftoneBody(void* context) {
 
 void closeStages(_MAKE_NLINE_PARAM* m, int* binResult, int* matchResult) {
   if (m->workers) m->workers->stop();
+  m->pool.reset();
   *binResult = liveHandle(m->binarization) ? CloseZEBinarizationParam(m->binarization) : 0;
   *matchResult = liveHandle(m->colourMatch) ? CloseZEColorMatchParam(m->colourMatch) : 0;
   if (liveHandle(m->rgbToInk)) CloseZE_RGB8toCMYK16Param(m->rgbToInk);
@@ -202,7 +215,88 @@ void postTask(_MAKE_NLINE_PARAM& m, int worker, qvr::BandTask body, void* task) 
   m.workers->post(worker, body, task);
 }
 
+void colourPiece(void* context, int index) {
+  colourBody(&static_cast<_MAKE_NLINE_PARAM*>(context)->colourTasks[index]);
+}
+
+// The colour stage on the pool: the band's rows in as many equal shares as
+// the pool has threads, each share on its own thread slot. Failures come
+// back in row order.
+int colourBandOnPool(_MAKE_NLINE_PARAM& m, const uint8_t* rgb, const uint8_t* alpha, const uint8_t* special,
+                     int firstLine, int rows, _LINE_ORDERING_DATA* band, int8_t colourFlag) {
+  const int shares = std::min({m.pool->threads(), kColourShares, rows});
+  for (int slot = 0; slot < shares; ++slot) {
+    const int begin = static_cast<int>(static_cast<int64_t>(rows) * slot / shares);
+    const int end = static_cast<int>(static_cast<int64_t>(rows) * (slot + 1) / shares);
+    m.colourTasks[slot] = ColourTask{&m, rgb, alpha, special, firstLine, begin, end, band, colourFlag, slot, 0};
+  }
+  m.pool->run(shares, colourPiece, &m);
+  for (int slot = 0; slot < shares; ++slot) {
+    if (m.colourTasks[slot].result < 0) return m.colourTasks[slot].result;
+  }
+  return 0;
+}
+
+void halftonePiece(void* context, int index) {
+  auto& m = *static_cast<_MAKE_NLINE_PARAM*>(context);
+  const auto [range, piece] = m.pieces[static_cast<size_t>(index)];
+  qvr::runBandRangeTask(m.ranges[range], piece);
+}
+
+// The halftone stage on the pool: every plane range of the band takes its
+// lines in order on this thread (generators, serpentine phase), then the
+// planes run as pieces of their own. Failures come back in the order the
+// worker path reports them: white first, then the colour groups.
+int halftoneBandOnPool(_MAKE_NLINE_PARAM& m, _LINE_ORDERING_DATA* in, _LINE_ORDERING_DATA* out, int rows,
+                       uint32_t vertical, int64_t pageRow) {
+  m.bandLines.clear();
+  int counter = 0;
+  for (int row = 0; row < rows; ++row) {
+    const int lines = qvr::outputLinesOfRow(vertical, pageRow + row);
+    for (int k = 0; k < lines; ++k) m.bandLines.push_back(qvr::BandLinePair{&in[row], &out[counter++]});
+  }
+  struct Group {
+    int range, first, last;
+  };
+  Group groups[kHalftoneGroups];
+  int count = 0;
+  if (m.colourPlanes) {
+    groups[count++] = {0, 0, 1};
+    groups[count++] = {1, 2, 3};
+  }
+  if (m.specialPlanes) groups[count++] = {2, 4, 5};
+  if (m.whitePlane) groups[count++] = {3, m.colourCount, m.inkCount - 1};
+  int planes = 0;
+  for (int g = 0; g < count; ++g) planes += groups[g].last - groups[g].first + 1;
+  // Planes side by side in one piece when the pool is short of threads.
+  const int planesPerPiece = m.pool->threads() >= planes ? 1 : 2;
+  int results[kHalftoneGroups] = {};
+  m.pieces.clear();
+  for (int g = 0; g < count; ++g) {
+    qvr::BandRange& range = m.ranges[groups[g].range];
+    results[groups[g].range] =
+        qvr::prepareBandRange(m.binarization, m.bandLines.data(), static_cast<int>(m.bandLines.size()), groups[g].first,
+                              groups[g].last, planesPerPiece, range);
+    for (int t = 0; t < range.tasks; ++t) m.pieces.emplace_back(groups[g].range, t);
+  }
+  m.pool->run(static_cast<int>(m.pieces.size()), halftonePiece, &m);
+  if (results[3] < 0) return results[3];
+  for (int g = 0; g < 3; ++g) {
+    if (results[g] < 0) return results[g];
+  }
+  return 0;
+}
+
 }  // namespace
+
+namespace qvr {
+
+WorkPool* bandPool(void* maker) {
+  _MAKE_NLINE_PARAM* m = makerOf(maker);
+  return m ? m->pool.get() : nullptr;
+}
+
+}  // namespace qvr
 
 extern "C" {
 
@@ -266,9 +360,18 @@ void* OpenZEMakeNLineParam(OUTPUT_INFO output, PRINT_INFO print, int inkCount, i
       failed = m->choke == nullptr;
     }
     if (!failed && m->greyInput) {
-      m->greyRows.reset(new uint8_t[static_cast<size_t>(kColourThreads) * static_cast<size_t>(width) * 3]);
+      m->greyRows.reset(new uint8_t[static_cast<size_t>(kColourShares) * static_cast<size_t>(width) * 3]);
     }
     if (!failed) m->workers = std::make_unique<qvr::BandWorkers>(qvr::sequentialBandWorkers());
+    if (!failed && !qvr::sequentialBandWorkers()) {
+      const int threads = qvr::jobPoolThreads();
+      // Without threads to be had the job runs as with QVR7M_THREADS=1.
+      try {
+        if (threads > 1) m->pool = std::make_unique<qvr::WorkPool>(threads);
+      } catch (const std::system_error&) {
+        m->pool.reset();
+      }
+    }
   } catch (...) {
     if (*err == 0) *err = bands::kNoResources;
     failed = true;
@@ -307,6 +410,7 @@ int ZEMake_N_BlockData_CMYK(void* maker, const uint8_t* rgb, const uint8_t* alph
     for (int i = 0; i < rows; ++i) ZESetNull_LineOrderingData(&colourBand[i], 1);
     return 0;
   }
+  if (m->pool) return colourBandOnPool(*m, rgb, alpha, special, firstLine, rows, colourBand, colourFlag);
   // Quarters of the band: the calling thread takes the first, workers the rest.
   const int q1 = rows / 4, h2 = rows / 2, q3 = (3 * rows) / 4;
   const int bounds[kColourThreads][2] = {{0, q1}, {q1, h2}, {h2, q3}, {q3, rows}};
@@ -328,8 +432,8 @@ int ZEMake_N_BlockData_CMYK(void* maker, const uint8_t* rgb, const uint8_t* alph
   }
   colourBody(&m->colourTasks[0]);
   m->workers->wait();
-  for (const ColourTask& t : m->colourTasks) {
-    if (t.result < 0) return t.result;
+  for (int slot = 0; slot < kColourThreads; ++slot) {
+    if (m->colourTasks[slot].result < 0) return m->colourTasks[slot].result;
   }
   return 0;
 }
@@ -375,6 +479,13 @@ int ZEMake_N_BlockData_Bin(void* maker, _LINE_ORDERING_DATA* chokeBand, _LINE_OR
   if (rows < 1) return 0;
   const int64_t pageRow = m->pageRow;
   m->pageRow += rows;
+  if (m->pool) {
+    try {
+      return halftoneBandOnPool(*m, chokeBand, halftoneBand, rows, resolution.vertical, pageRow);
+    } catch (...) {
+      return bands::kNoResources;
+    }
+  }
   auto task = [&](int group, int first, int last) -> HalftoneTask* {
     HalftoneTask& t = m->halftoneTasks[group];
     t = HalftoneTask{m, chokeBand, halftoneBand, rows, resolution.vertical, pageRow, first, last, 0};

@@ -1,8 +1,10 @@
 // The band stages of a job (the N-line maker): a band of RGB rows becomes
 // 16-bit ink lines (colour stage, four threads by rows), passes the white
 // choke window (calling thread), and becomes halftone lines (up to four
-// threads by plane groups). At page end the rows the choke window still holds
-// are drained one by one.
+// threads by plane groups). With the job's work pool (QVR7M_THREADS above 1)
+// the colour stage runs one row share per pool thread and the halftone stage
+// one piece per plane; the bytes are the same. At page end the rows the choke
+// window still holds are drained one by one.
 #pragma once
 
 #include <cstdint>
@@ -80,6 +82,12 @@ int ZEMake_N_LineData_CMYKInput(void* maker, const uint8_t* cmyk, int reserved, 
 }
 
 namespace qvr {
+
+class WorkPool;
+
+// Returns the maker's work pool (opened with the maker, QVR7M_THREADS or the
+// processor count; none with one thread or sequential workers), or null.
+WorkPool* bandPool(void* maker);
 
 // Returns how many halftone lines the row at page position pageRow yields at
 // vertical resolution code `vertical`: 1 at 600 dpi, 2 at 300/1200 dpi, and at

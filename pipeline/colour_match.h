@@ -4,8 +4,8 @@
 // (transparent colour, calibration, white amount and limits, trans-file mask,
 // ink limit), which the RGB-to-ink stage calls at the end of every row.
 //
-// Both stages are opened once per job and then used by four threads at once,
-// each on its own rows and lines and its own thread slot (0 to 3). They are
+// Both stages are opened once per job and then used by several threads at once,
+// each on its own rows and lines and its own thread slot (0 to 7). They are
 // read-only during rows; the only changing state lives in the sub-stages (the
 // transparent colour's per-slot rows and the white amount's colour cache).
 #pragma once

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <new>
+#include <tuple>
 #include <utility>
 
 #include "pipeline/error_diffusion_tables.h"
@@ -25,111 +26,174 @@ void initialErrors(errdiff_f_st_tag& plane) {
   plane.cursor = 0;
 }
 
-// One line of one plane. The previous dot's error stays in a register; each
-// error entry is read once (previous row) and written once (current row).
-// Dot k lands in bit 7 - (k & 7) of byte k / 8 whichever way the line runs.
-template <ErrdiffWeights Weights, bool Reverse, bool Double>
-void lineKernel(errdiff_f_st_tag* plane, const uint16_t* in, uint8_t* out, int dots, int r0, int outBytes) {
-  int32_t* current = plane->errorLine + plane->currentRow;
-  const int32_t* previous = plane->errorLine + plane->previousRow;
-  // The boundary entry beside the first dot processed.
-  int32_t n = Reverse ? current[2 * dots] : current[-2];
-  int r = r0;
-  int cursor = plane->cursor;
+// One plane of a line that runs beside others: its own error rows, input,
+// output, carried error, threshold walk and blank-dot cursor.
+struct Lane {
+  int32_t* current;
+  const int32_t* previous;
+  const uint16_t* in;
+  uint8_t* out;
+  int32_t n;
+  int r;
+  int cursor;
+};
 
-  auto step = [&](int k) -> unsigned {
-    const int32_t v = in[Double ? k >> 1 : k];
-    const int32_t u = previous[2 * k];
-    int32_t acc;
-    if constexpr (Weights == ErrdiffWeights::Variable) {
-      if (v < 33) {
-        acc = (7 * n + u) >> 3;
-      } else if (v <= 512) {
-        acc = (3 * n + u) >> 2;
-      } else {
-        acc = (n + u) >> 1;
-      }
-    } else {
-      acc = (n + u) >> 1;
-    }
-    acc += v << 8;
-    unsigned dot;
-    int32_t error;
-    if (v == kFullInput) {
-      dot = 1;
-      error = acc - kFullDot;
-    } else if constexpr (Weights == ErrdiffWeights::Variable) {
-      if (v == 0) {
-        dot = 0;
-        error = acc < -0x30000 ? acc + 0x40000 : acc - 0x950000;
-      } else {
-        const int32_t threshold = (THREOK[r] + v / 320) << 16;
-        r = (r + 1) & kThresholdMask;
-        dot = acc >= threshold;
-        error = acc - (kFullDot & -static_cast<int32_t>(dot));
-      }
-    } else {
-      const int32_t threshold = THREOK[r] << 16;
-      r = (r + 1) & kThresholdMask;
-      if (v != 0) {
-        dot = acc >= threshold;
-        error = acc - (kFullDot & -static_cast<int32_t>(dot));
-      } else {
-        // A blank dot forgets the carried error and restarts from the table.
-        dot = 0;
-        error = static_cast<int32_t>(INITERR[cursor]) * 65536;
-        cursor = (cursor + 1) & 255;
-      }
-    }
-    current[2 * k] = error;
-    n = error;
-    return dot;
-  };
+// What a dot takes from its input sample: worked out once per pixel, so
+// the two dots of a doubled pixel share it and the error chain is left with
+// the steps that depend on the carried error.
+struct Sample {
+  int32_t v;
+  int32_t shifted;  // v << 8
+  int32_t offset;   // threshold offset (v / 320) << 16 of the variable weights
+};
 
+inline Sample sampleOf(int32_t v) {
+  return Sample{v, v << 8, (v / 320) << 16};
+}
+
+// Dot k of a lane from its sample. The previous dot's error stays in a
+// register; each error entry is read once (previous row) and written once
+// (current row). Dot k lands in bit 7 - (k & 7) of byte k / 8 whichever way
+// the line runs.
+template <ErrdiffWeights Weights>
+inline unsigned laneStep(Lane& l, int k, const Sample& s) {
+  const int32_t v = s.v;
+  const int32_t u = l.previous[2 * k];
+  const int32_t n = l.n;
+  int32_t acc;
+  if constexpr (Weights == ErrdiffWeights::Variable) {
+    const int32_t light = (7 * n + u) >> 3;
+    const int32_t middle = (3 * n + u) >> 2;
+    const int32_t dark = (n + u) >> 1;
+    acc = v < 33 ? light : v <= 512 ? middle : dark;
+  } else {
+    acc = (n + u) >> 1;
+  }
+  acc += s.shifted;
+  unsigned dot;
+  int32_t error;
+  if (v == kFullInput) {
+    dot = 1;
+    error = acc - kFullDot;
+  } else if constexpr (Weights == ErrdiffWeights::Variable) {
+    if (v == 0) {
+      dot = 0;
+      error = acc < -0x30000 ? acc + 0x40000 : acc - 0x950000;
+    } else {
+      const int32_t threshold = (THREOK[l.r] << 16) + s.offset;
+      l.r = (l.r + 1) & kThresholdMask;
+      dot = acc >= threshold;
+      error = acc - (kFullDot & -static_cast<int32_t>(dot));
+    }
+  } else {
+    const int32_t threshold = THREOK[l.r] << 16;
+    l.r = (l.r + 1) & kThresholdMask;
+    if (v != 0) {
+      dot = acc >= threshold;
+      error = acc - (kFullDot & -static_cast<int32_t>(dot));
+    } else {
+      dot = 0;
+      error = static_cast<int32_t>(INITERR[l.cursor]) * 65536;
+      l.cursor = (l.cursor + 1) & 255;
+    }
+  }
+  l.current[2 * k] = error;
+  l.n = error;
+  return dot;
+}
+
+template <ErrdiffWeights Weights, bool Double>
+inline unsigned laneStep(Lane& l, int k) {
+  return laneStep<Weights>(l, k, sampleOf(l.in[Double ? k >> 1 : k]));
+}
+
+// N planes of one line in lockstep, all in the same direction over the same
+// dots: their error chains do not touch, so running them side by side gives
+// each plane's own dots while the processor overlaps the chains.
+template <ErrdiffWeights Weights, bool Reverse, bool Double, int N>
+void lanesKernel(Lane* lanes, int dots, int outBytes) {
+  Lane l[N];
+  for (int q = 0; q < N; ++q) l[q] = lanes[q];
   const int fullBytes = dots >> 3;
   const int rest = dots & 7;
   auto partialByte = [&]() {
-    unsigned bits = 0;
+    unsigned bits[N] = {};
     if constexpr (Reverse) {
-      for (int i = rest - 1; i >= 0; --i) bits |= step(fullBytes * 8 + i) << (7 - i);
+      for (int i = rest - 1; i >= 0; --i) {
+        for (int q = 0; q < N; ++q) bits[q] |= laneStep<Weights, Double>(l[q], fullBytes * 8 + i) << (7 - i);
+      }
     } else {
-      for (int i = 0; i < rest; ++i) bits |= step(fullBytes * 8 + i) << (7 - i);
+      for (int i = 0; i < rest; ++i) {
+        for (int q = 0; q < N; ++q) bits[q] |= laneStep<Weights, Double>(l[q], fullBytes * 8 + i) << (7 - i);
+      }
     }
-    if (fullBytes < outBytes) out[fullBytes] = static_cast<uint8_t>(bits);
+    if (fullBytes < outBytes) {
+      for (int q = 0; q < N; ++q) l[q].out[fullBytes] = static_cast<uint8_t>(bits[q]);
+    }
   };
-
+  auto wholeByte = [&](int b) {
+    unsigned bits[N] = {};
+    if constexpr (Double) {
+      // Four pixels of two dots each; a pixel's sample serves both.
+      if constexpr (Reverse) {
+        for (int i = 7; i >= 0; i -= 2) {
+          for (int q = 0; q < N; ++q) {
+            const Sample s = sampleOf(l[q].in[b * 4 + (i >> 1)]);
+            bits[q] |= laneStep<Weights>(l[q], b * 8 + i, s) << (7 - i);
+            bits[q] |= laneStep<Weights>(l[q], b * 8 + i - 1, s) << (8 - i);
+          }
+        }
+      } else {
+        for (int i = 0; i < 8; i += 2) {
+          for (int q = 0; q < N; ++q) {
+            const Sample s = sampleOf(l[q].in[b * 4 + (i >> 1)]);
+            bits[q] = bits[q] << 1 | laneStep<Weights>(l[q], b * 8 + i, s);
+            bits[q] = bits[q] << 1 | laneStep<Weights>(l[q], b * 8 + i + 1, s);
+          }
+        }
+      }
+    } else if constexpr (Reverse) {
+      for (int i = 7; i >= 0; --i) {
+        for (int q = 0; q < N; ++q) bits[q] |= laneStep<Weights, Double>(l[q], b * 8 + i) << (7 - i);
+      }
+    } else {
+      for (int i = 0; i < 8; ++i) {
+        for (int q = 0; q < N; ++q) bits[q] = bits[q] << 1 | laneStep<Weights, Double>(l[q], b * 8 + i);
+      }
+    }
+    for (int q = 0; q < N; ++q) l[q].out[b] = static_cast<uint8_t>(bits[q]);
+  };
   if constexpr (Reverse) {
     if (rest) partialByte();
-    for (int b = fullBytes - 1; b >= 0; --b) {
-      unsigned bits = 0;
-      for (int i = 7; i >= 0; --i) bits |= step(b * 8 + i) << (7 - i);
-      out[b] = static_cast<uint8_t>(bits);
-    }
+    for (int b = fullBytes - 1; b >= 0; --b) wholeByte(b);
   } else {
-    for (int b = 0; b < fullBytes; ++b) {
-      unsigned bits = 0;
-      for (int i = 0; i < 8; ++i) bits = bits << 1 | step(b * 8 + i);
-      out[b] = static_cast<uint8_t>(bits);
-    }
+    for (int b = 0; b < fullBytes; ++b) wholeByte(b);
     if (rest) partialByte();
   }
-  plane->cursor = cursor;
+  for (int q = 0; q < N; ++q) lanes[q].cursor = l[q].cursor;
 }
 
-template <ErrdiffWeights Weights>
-void lineByDirection(errdiff_f_st_tag* plane, const uint16_t* in, uint8_t* out, int dots, bool doubleDots, bool reverse,
-                     int r0, int outBytes) {
-  if (reverse) {
-    if (doubleDots) {
-      lineKernel<Weights, true, true>(plane, in, out, dots, r0, outBytes);
-    } else {
-      lineKernel<Weights, true, false>(plane, in, out, dots, r0, outBytes);
-    }
-  } else if (doubleDots) {
-    lineKernel<Weights, false, true>(plane, in, out, dots, r0, outBytes);
-  } else {
-    lineKernel<Weights, false, false>(plane, in, out, dots, r0, outBytes);
-  }
+// The lane kernels by family, direction and doubling, for N planes.
+template <int N>
+using LanesKernel = void (*)(Lane*, int, int);
+
+template <int N>
+LanesKernel<N> lanesKernelFor(ErrdiffWeights weights, bool reverse, bool doubleDots) {
+  static constexpr LanesKernel<N> kKernels[2][2][2] = {
+      {{lanesKernel<ErrdiffWeights::Variable, false, false, N>, lanesKernel<ErrdiffWeights::Variable, false, true, N>},
+       {lanesKernel<ErrdiffWeights::Variable, true, false, N>, lanesKernel<ErrdiffWeights::Variable, true, true, N>}},
+      {{lanesKernel<ErrdiffWeights::Equal, false, false, N>, lanesKernel<ErrdiffWeights::Equal, false, true, N>},
+       {lanesKernel<ErrdiffWeights::Equal, true, false, N>, lanesKernel<ErrdiffWeights::Equal, true, true, N>}}};
+  return kKernels[weights == ErrdiffWeights::Equal][reverse][doubleDots];
+}
+
+// A plane's lane for a line of `dots` dots: the boundary entry beside the
+// first dot processed is the carried error.
+Lane laneOf(errdiff_f_st_tag* plane, const uint16_t* in, uint8_t* out, int dots, bool reverse, int r0) {
+  int32_t* current = plane->errorLine + plane->currentRow;
+  return Lane{current,      plane->errorLine + plane->previousRow,     in,
+              out,          reverse ? current[2 * dots] : current[-2], r0 & kThresholdMask,
+              plane->cursor};
 }
 
 // Dots a plane record has room for.
@@ -195,15 +259,78 @@ uint32_t errdiffRandom(uint32_t& state) {
 void errdiffLine(ErrdiffWeights weights, errdiff_f_st_tag* plane, const uint16_t* in, uint8_t* out, int width,
                  bool doubleDots, bool reverse, int r0, int outBytes) {
   if (!plane || !plane->errorLine || !in || !out) return;
-  r0 &= kThresholdMask;
   const int dots = lineDots(plane, width, doubleDots);
   if (dots <= 0) return;
-  if (weights == ErrdiffWeights::Variable) {
-    lineByDirection<ErrdiffWeights::Variable>(plane, in, out, dots, doubleDots, reverse, r0, outBytes);
-  } else {
-    lineByDirection<ErrdiffWeights::Equal>(plane, in, out, dots, doubleDots, reverse, r0, outBytes);
-  }
+  Lane lane = laneOf(plane, in, out, dots, reverse, r0);
+  lanesKernelFor<1>(weights, reverse, doubleDots)(&lane, dots, outBytes);
+  plane->cursor = lane.cursor;
 }
+
+namespace {
+
+// The white plane (the last of five or seven) runs in the opposite phase,
+// so its passes never line up with those of the colour planes.
+bool oppositePhase(const errdiff_st_tag* state, int first) {
+  return (state->planeCount == 5 && first == 4) || (state->planeCount == 7 && first == 6);
+}
+
+// Turns plane p to its direction for the next line; returns whether that
+// line runs right to left.
+bool nextDirection(errdiff_st_tag* state, int p, bool opposite) {
+  errdiff_f_st_tag* plane = &state->planes[p];
+  const bool firstDirection = plane->direction == 1;
+  plane->direction = firstDirection ? 0 : 1;
+  return opposite ? firstDirection : !firstDirection;
+}
+
+// Planes a and b of one line, side by side when they run the same way
+// over the same dots, else one after the other; then both swap rows.
+void pairLine(ErrdiffWeights weights, errdiff_st_tag* state, int a, int b, bool reverseA, bool reverseB, uint16_t** in,
+              uint8_t** out, int width, int outBytes, int r0a, int r0b) {
+  errdiff_f_st_tag* pa = &state->planes[a];
+  errdiff_f_st_tag* pb = &state->planes[b];
+  const bool doubleDots = state->doubleDots != 0;
+  const int dots = lineDots(pa, width, doubleDots);
+  const bool together = reverseA == reverseB && in[a] && out[a] && in[b] && out[b] && pa->errorLine && pb->errorLine &&
+                        dots > 0 && dots == lineDots(pb, width, doubleDots);
+  if (together) {
+    Lane lanes[2] = {laneOf(pa, in[a], out[a], dots, reverseA, r0a), laneOf(pb, in[b], out[b], dots, reverseA, r0b)};
+    lanesKernelFor<2>(weights, reverseA, doubleDots)(lanes, dots, outBytes);
+    pa->cursor = lanes[0].cursor;
+    pb->cursor = lanes[1].cursor;
+  } else {
+    if (in[a] && out[a]) errdiffLine(weights, pa, in[a], out[a], width, doubleDots, reverseA, r0a, outBytes);
+    if (in[b] && out[b]) errdiffLine(weights, pb, in[b], out[b], width, doubleDots, reverseB, r0b, outBytes);
+  }
+  std::swap(pa->currentRow, pa->previousRow);
+  std::swap(pb->currentRow, pb->previousRow);
+}
+
+// One plane's line after its start offset was drawn and its direction
+// turned.
+void singleLine(ErrdiffWeights weights, errdiff_st_tag* state, int p, bool reverse, uint16_t** in, uint8_t** out,
+                int width, int outBytes, int r0) {
+  errdiff_f_st_tag* plane = &state->planes[p];
+  if (in[p] && out[p]) {
+    errdiffLine(weights, plane, in[p], out[p], width, state->doubleDots != 0, reverse, r0, outBytes);
+  }
+  std::swap(plane->currentRow, plane->previousRow);
+}
+
+// Planes from..to of one line (offsets r0[0..], directions not yet turned),
+// in pairs.
+void planesLine(ErrdiffWeights weights, errdiff_st_tag* state, int from, int to, bool opposite, uint16_t** in,
+                uint8_t** out, int width, int outBytes, const int* r0) {
+  int p = from;
+  for (; p + 1 <= to; p += 2) {
+    const bool reverseA = nextDirection(state, p, opposite);
+    const bool reverseB = nextDirection(state, p + 1, opposite);
+    pairLine(weights, state, p, p + 1, reverseA, reverseB, in, out, width, outBytes, r0[p - from], r0[p + 1 - from]);
+  }
+  if (p == to) singleLine(weights, state, p, nextDirection(state, p, opposite), in, out, width, outBytes, r0[p - from]);
+}
+
+}  // namespace
 
 void writeErrdiff(ErrdiffWeights weights, errdiff_st_tag* state, uint16_t** in, uint8_t** out, int width, int outBytes,
                   int first, int last) {
@@ -211,21 +338,31 @@ void writeErrdiff(ErrdiffWeights weights, errdiff_st_tag* state, uint16_t** in, 
   if (first < 0) first = 0;
   if (last > state->planeCount - 1) last = state->planeCount - 1;
   if (first > last) return;
-  const bool doubleDots = state->doubleDots != 0;
-  // The white plane (the last of five or seven) runs in the opposite phase,
-  // so its passes never line up with those of the colour planes.
-  const bool opposite = (state->planeCount == 5 && first == 4) || (state->planeCount == 7 && first == 6);
+  // Every plane's offset is drawn first, in plane order: the planes can then
+  // run side by side.
   uint32_t& generator = state->generators[errdiffGeneratorIndex(first)];
-  for (int p = first; p <= last; ++p) {
-    errdiff_f_st_tag* plane = &state->planes[p];
-    const int r0 = static_cast<int>(errdiffRandom(generator) >> 3);
-    const bool firstDirection = plane->direction == 1;
-    plane->direction = firstDirection ? 0 : 1;
-    const bool reverse = opposite ? firstDirection : !firstDirection;
-    if (in[p] && out[p]) {
-      errdiffLine(weights, plane, in[p], out[p], width, doubleDots, reverse, r0, outBytes);
-    }
-    std::swap(plane->currentRow, plane->previousRow);
+  int r0[7];
+  for (int p = first; p <= last; ++p) r0[p - first] = static_cast<int>(errdiffRandom(generator) >> 3);
+  planesLine(weights, state, first, last, oppositePhase(state, first), in, out, width, outBytes, r0);
+}
+
+void errdiffStartLines(errdiff_st_tag* state, int first, int last, int count, uint16_t* r0) {
+  uint32_t& generator = state->generators[errdiffGeneratorIndex(first)];
+  const int planes = last - first + 1;
+  for (int i = 0; i < count; ++i) {
+    for (int k = 0; k < planes; ++k) r0[i * planes + k] = static_cast<uint16_t>(errdiffRandom(generator) >> 3);
+  }
+}
+
+void errdiffPlaneLines(ErrdiffWeights weights, errdiff_st_tag* state, int first, int last, int from, int to,
+                       const HalftoneLine* lines, int count, const uint16_t* r0) {
+  const bool opposite = oppositePhase(state, first);
+  const int planes = last - first + 1;
+  int offsets[7];
+  for (int i = 0; i < count; ++i) {
+    const HalftoneLine& line = lines[i];
+    for (int p = from; p <= to; ++p) offsets[p - from] = r0[i * planes + p - first];
+    planesLine(weights, state, from, to, opposite, line.in, line.out, line.width, line.outBytes, offsets);
   }
 }
 

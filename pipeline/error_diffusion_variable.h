@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "pipeline/halftone_line.h"
 #include "pipeline/layer_info.h"
 
 // One ink plane's diffusion record.
@@ -81,6 +82,15 @@ void writeErrdiff(ErrdiffWeights weights, errdiff_st_tag* state, uint16_t** in, 
 // may take.
 void errdiffLine(ErrdiffWeights weights, errdiff_f_st_tag* plane, const uint16_t* in, uint8_t* out, int width,
                  bool doubleDots, bool reverse, int r0, int outBytes);
+// Band halftoning in two steps, which together give what writeErrdiff gives
+// line by line: first the range's generator draws the start offsets of
+// `count` lines (line by line, plane by plane, into r0: count x planes of
+// the range), then planes from..to of the range (any split of the range, on
+// any threads) halftone those lines with their offsets. The range must lie
+// within the state's planes.
+void errdiffStartLines(errdiff_st_tag* state, int first, int last, int count, uint16_t* r0);
+void errdiffPlaneLines(ErrdiffWeights weights, errdiff_st_tag* state, int first, int last, int from, int to,
+                       const HalftoneLine* lines, int count, const uint16_t* r0);
 // Returns the generator index (0..6) of a plane range starting at first.
 int errdiffGeneratorIndex(int first);
 // Returns the next value (0..32767) of a line generator and advances it.

@@ -233,3 +233,89 @@ int ZEBinarization_Rest(_BINARIZATION_PARAM* handle, const _LINE_ORDERING_DATA* 
   }
   return ZEBinarization(handle, in, out, firstPlane, lastPlane);
 }
+
+namespace qvr {
+
+int prepareBandRange(_BINARIZATION_PARAM* handle, const BandLinePair* lines, int count, int first, int last,
+                     int planesPerTask, BandRange& range) {
+  range.handle = handle;
+  range.first = first;
+  range.last = last;
+  range.planesPerTask = std::max(planesPerTask, 1);
+  range.tasks = 0;
+  range.lines.clear();
+  int result = 0;
+  for (int i = 0; i < count; ++i) {
+    const _LINE_ORDERING_DATA* in = lines[i].in;
+    _LINE_ORDERING_DATA* out = lines[i].out;
+    if (!in) {
+      if (out) ZESetNull_LineOrderingData(out, 1);
+      continue;
+    }
+    if (out) {
+      ZESetInvalid_LineOrderingData(out, ZEGetInvalid_LineOrderingData(in));
+      ZESetNull_LineOrderingData(out, ZEGetNull_LineOrderingData(in));
+    }
+    if (ZEGetNull_LineOrderingData(in) || invalid(handle)) continue;
+    if (!in->b16bit || !in->data16) {
+      result = kNoSamples;
+      break;
+    }
+    if (!out || !fits(*handle, *in, *out, first, last)) {
+      result = kLineMismatch;
+      break;
+    }
+    if (last < first) continue;
+    range.lines.push_back(
+        HalftoneLine{in->data16, out->byteData, static_cast<int>(in->size), static_cast<int>(out->size)});
+  }
+  if (range.lines.empty()) return result;
+  handle->fresh.store(0, std::memory_order_relaxed);
+  const int n = static_cast<int>(range.lines.size());
+  const int planes = last - first + 1;
+  const BINARIZATION_TYPE type = handle->type;
+  const bool crossesWhite =
+      type == BINARIZATION_BH4_COLOR_BH2_WHITE && first < handle->colourCount && last >= handle->colourCount;
+  if (type == BINARIZATION_ED_EQUAL || type == BINARIZATION_ED_VARIABLE) {
+    range.kind = BandRange::Kind::kErrdiff;
+    range.offsets.resize(static_cast<size_t>(n) * static_cast<size_t>(planes));
+    errdiffStartLines(static_cast<errdiff_st_tag*>(handle->halftoner), first, last, n, range.offsets.data());
+  } else if ((type == BINARIZATION_BH2 || type == BINARIZATION_BH4 || type == BINARIZATION_BH4_COLOR_BH2_WHITE) &&
+             !crossesWhite) {
+    range.kind = BandRange::Kind::kFile;
+    range.starts.resize(static_cast<size_t>(n));
+    halftoneStartLines(handle->halftoner, first, range.lines.data(), n, range.starts.data());
+  } else {
+    // The random dither draws from the process's generator and the sampling
+    // quantiser is quick: their lines run as one piece, in order.
+    range.kind = BandRange::Kind::kLines;
+    range.tasks = 1;
+    return result;
+  }
+  range.tasks = (planes + range.planesPerTask - 1) / range.planesPerTask;
+  return result;
+}
+
+void runBandRangeTask(BandRange& range, int task) {
+  const int n = static_cast<int>(range.lines.size());
+  const HalftoneLine* lines = range.lines.data();
+  _BINARIZATION_PARAM& h = *range.handle;
+  if (range.kind == BandRange::Kind::kLines) {
+    for (const HalftoneLine& line : range.lines) {
+      writeMethod(h, line.in, line.out, line.width, line.outBytes, range.first, range.last);
+    }
+    return;
+  }
+  const int from = range.first + task * range.planesPerTask;
+  const int to = std::min(range.last, from + range.planesPerTask - 1);
+  if (range.kind == BandRange::Kind::kErrdiff) {
+    const ErrdiffWeights weights = h.type == BINARIZATION_ED_EQUAL ? ErrdiffWeights::Equal : ErrdiffWeights::Variable;
+    auto* state = static_cast<errdiff_st_tag*>(h.halftoner);
+    errdiffPlaneLines(weights, state, range.first, range.last, from, to, lines, n, range.offsets.data());
+    return;
+  }
+  halftonePlaneLines(h.halftoner, halftoneFourLevel(h.halftoner, static_cast<int>(h.type), range.first), from, to,
+                     lines, n, range.starts.data());
+}
+
+}  // namespace qvr

@@ -5,7 +5,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
+#include "pipeline/halftone_file_diffusion.h"
+#include "pipeline/halftone_line.h"
 #include "pipeline/layer_info.h"
 #include "qvr7m_lines.h"
 #include "qvr7m_option.h"
@@ -51,3 +54,41 @@ int ZEBinarization(_BINARIZATION_PARAM* handle, const _LINE_ORDERING_DATA* in, _
 // colour/white boundary is halftoned as two ranges, colour planes first.
 int ZEBinarization_Rest(_BINARIZATION_PARAM* handle, const _LINE_ORDERING_DATA* in, _LINE_ORDERING_DATA* out,
                         int firstPlane, int lastPlane);
+
+namespace qvr {
+
+// One line of a band: the input line and the line it is halftoned into.
+struct BandLinePair {
+  const _LINE_ORDERING_DATA* in;
+  _LINE_ORDERING_DATA* out;
+};
+
+// A band's lines of one plane range, prepared for halftoning plane by plane.
+// Its buffers keep their capacity from band to band.
+struct BandRange {
+  enum class Kind { kLines, kErrdiff, kFile };
+  _BINARIZATION_PARAM* handle = nullptr;
+  Kind kind = Kind::kLines;
+  int first = 0;
+  int last = 0;
+  int planesPerTask = 1;
+  int tasks = 0;  // independent pieces for runBandRangeTask
+  std::vector<HalftoneLine> lines;
+  std::vector<uint16_t> offsets;          // two-neighbour start offsets
+  std::vector<HalftoneLineStart> starts;  // halftone-file line starts
+};
+
+// Prepares planes first..last of `count` lines, on the calling thread: each
+// line is checked and flagged as ZEBinarization does it, and the range's
+// shared line state (generator, serpentine phase, blue-noise position) takes
+// the lines in order, so that the pieces can then run on any threads and give
+// the bytes single lines give. Returns 0, or the code of the first failing
+// line (the lines before it stay prepared). planesPerTask groups planes into
+// one piece. Throws std::bad_alloc.
+int prepareBandRange(_BINARIZATION_PARAM* handle, const BandLinePair* lines, int count, int first, int last,
+                     int planesPerTask, BandRange& range);
+// Halftones piece `task` (0..range.tasks-1). Pieces of one range may run at
+// once; each piece's planes are its own.
+void runBandRangeTask(BandRange& range, int task);
+
+}  // namespace qvr

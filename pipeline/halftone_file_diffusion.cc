@@ -561,11 +561,13 @@ void rangeLineByMode(uint32_t mode, PlaneRun* runs, int count, int pixels, uint3
   }
 }
 
-template <bool FourLevel>
-void halftoneLine(_DEVDATA* handle, uint16_t** in, uint8_t** out, int pixels, int firstPlane, int lastPlane) {
+// Takes the next line of the range led by `lead`: its slot cycle, direction
+// and blue-noise position are recorded in *start and the lead moves on. A
+// line of no pixels leaves the lead as it is (start->pixels = 0).
+void startLine(const _DEVDATA* handle, _EDDATA& lead, int pixels, qvr::HalftoneLineStart* start) {
+  *start = qvr::HalftoneLineStart{};
   if (pixels <= 0) return;
-  _EDSTATE* state = handle->state;
-  _EDDATA& lead = state->channels[ColorTable(firstPlane, state)];
+  const _EDSTATE* state = handle->state;
   const uint32_t mode = lead.mode % 3;
   lead.slotStart = kSlotStart[mode];
   lead.tapB = kTapB[mode];
@@ -576,23 +578,41 @@ void halftoneLine(_DEVDATA* handle, uint16_t** in, uint8_t** out, int pixels, in
   pixels = std::min(pixels, state->dots / runs);
   const int dots = pixels * runs;
   const uint32_t x0 = lead.x & 255, y = lead.y & 255;
-  if (dots > 0) {
-    PlaneRun planes[kChannels];
-    int count = 0;
-    for (int p = firstPlane; p <= lastPlane; ++p) {
-      if (!in[p] || !out[p]) continue;
-      planes[count] = startPlane(state->channels[ColorTable(p, state)], in[p], out[p], lead.slotStart, dots, reverse);
-      ++count;
-    }
-    auto* line =
-        reverse ? (runs == 2 ? &rangeLineByMode<FourLevel, true, true> : &rangeLineByMode<FourLevel, true, false>)
-                : (runs == 2 ? &rangeLineByMode<FourLevel, false, true> : &rangeLineByMode<FourLevel, false, false>);
-    line(mode, planes, count, pixels, x0, y);
-  }
+  *start = qvr::HalftoneLineStart{mode, x0, y, reverse, pixels};
   lead.x = reverse ? (x0 - static_cast<uint32_t>(dots)) & 255 : (x0 + static_cast<uint32_t>(dots)) & 255;
   lead.y = (y + 1) & 255;
   lead.mode = (mode + 1) % 3;
   ++lead.lineCount;
+}
+
+// Halftones planes firstPlane..lastPlane of one started line.
+template <bool FourLevel>
+void planesOfLine(_DEVDATA* handle, const qvr::HalftoneLineStart& start, uint16_t** in, uint8_t** out, int firstPlane,
+                  int lastPlane) {
+  if (start.pixels <= 0) return;
+  _EDSTATE* state = handle->state;
+  const int runs = handle->hiRes ? 2 : 1;
+  const int dots = start.pixels * runs;
+  if (dots <= 0) return;
+  PlaneRun planes[kChannels];
+  int count = 0;
+  for (int p = firstPlane; p <= lastPlane; ++p) {
+    if (!in[p] || !out[p]) continue;
+    planes[count] =
+        startPlane(state->channels[ColorTable(p, state)], in[p], out[p], kSlotStart[start.mode], dots, start.reverse);
+    ++count;
+  }
+  auto* line = start.reverse
+                   ? (runs == 2 ? &rangeLineByMode<FourLevel, true, true> : &rangeLineByMode<FourLevel, true, false>)
+                   : (runs == 2 ? &rangeLineByMode<FourLevel, false, true> : &rangeLineByMode<FourLevel, false, false>);
+  line(start.mode, planes, count, start.pixels, start.x0, start.y);
+}
+
+template <bool FourLevel>
+void halftoneLine(_DEVDATA* handle, uint16_t** in, uint8_t** out, int pixels, int firstPlane, int lastPlane) {
+  qvr::HalftoneLineStart start;
+  startLine(handle, handle->state->channels[ColorTable(firstPlane, handle->state)], pixels, &start);
+  planesOfLine<FourLevel>(handle, start, in, out, firstPlane, lastPlane);
 }
 
 // Checks a call and cuts its plane range to the seven channels.
@@ -842,3 +862,32 @@ int WriteErrdiff_From_BH13v4v2_InFF00(void* handle, uint16_t** in, uint8_t** out
   }
   return 0;
 }
+
+namespace qvr {
+
+bool halftoneFourLevel(const void* handle, int type, int plane) {
+  if (type == 3) return true;
+  if (type != 5) return false;
+  const auto* h = static_cast<const _DEVDATA*>(handle);
+  return plane < static_cast<int>(h->state->colourCount);
+}
+
+void halftoneStartLines(void* handle, int firstPlane, const HalftoneLine* lines, int count, HalftoneLineStart* starts) {
+  auto* h = static_cast<_DEVDATA*>(handle);
+  _EDDATA& lead = h->state->channels[ColorTable(firstPlane, h->state)];
+  for (int i = 0; i < count; ++i) startLine(h, lead, lines[i].width, &starts[i]);
+}
+
+void halftonePlaneLines(void* handle, bool fourLevel, int firstPlane, int lastPlane, const HalftoneLine* lines,
+                        int count, const HalftoneLineStart* starts) {
+  auto* h = static_cast<_DEVDATA*>(handle);
+  for (int i = 0; i < count; ++i) {
+    if (fourLevel) {
+      planesOfLine<true>(h, starts[i], lines[i].in, lines[i].out, firstPlane, lastPlane);
+    } else {
+      planesOfLine<false>(h, starts[i], lines[i].in, lines[i].out, firstPlane, lastPlane);
+    }
+  }
+}
+
+}  // namespace qvr

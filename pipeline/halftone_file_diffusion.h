@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "pipeline/halftone_line.h"
 #include "qvr7m_option.h"
 
 // One ink channel of the halftoner.
@@ -122,5 +123,29 @@ inline uint16_t halftoneInput(uint16_t sample) {
 // Returns the ".zebh" file name of a halftoning code, or null for a code
 // without file.
 const char* halftoneFileName(int code);
+
+// Where one line of a plane range starts: the slot cycle's mode, the
+// blue-noise column and row, the direction and the pixels (cut to the error
+// line; 0 for a line that is skipped).
+struct HalftoneLineStart {
+  uint32_t mode;
+  uint32_t x0;
+  uint32_t y;
+  bool reverse;
+  int pixels;
+};
+
+// Band halftoning in two steps, which together give what the write entry
+// points give line by line: first the range's lead channel takes `count`
+// lines in order (one start each), then the planes of the range, alone or in
+// any grouping and on any thread, halftone those lines from their starts.
+// The handle must be valid and the range cut to the seven channels; a range
+// of type 5 must not cross the colour count.
+void halftoneStartLines(void* handle, int firstPlane, const HalftoneLine* lines, int count, HalftoneLineStart* starts);
+void halftonePlaneLines(void* handle, bool fourLevel, int firstPlane, int lastPlane, const HalftoneLine* lines,
+                        int count, const HalftoneLineStart* starts);
+// Returns whether the planes from `plane` on are four-level for a handle of
+// dispatcher type 2, 3 or 5.
+bool halftoneFourLevel(const void* handle, int type, int plane);
 
 }  // namespace qvr

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "pipeline/band_stages.h"
 #include "pipeline/colour_handles.h"
@@ -20,6 +21,7 @@
 #include "pipeline/print_submode.h"
 #include "pipeline/resource_selection.h"
 #include "pipeline/trans_file.h"
+#include "pipeline/work_pool.h"
 
 namespace ip = qvr::imageprocess;
 using qvr::liveHandle;
@@ -99,6 +101,10 @@ struct _IMG_PROCESS_PARAM {
   LineBuffer colourBand;
   LineBuffer chokeBand;
   LineBuffer halftoneBand;  // two lines per row
+  // Lines of a band prepared on the pool before they are sent in order:
+  // chunk lines x halftone layers, and one zlib stream per piece.
+  std::vector<qvr::PreparedLine> prepared;
+  std::vector<std::unique_ptr<qvr::LineCoder>> coders;
 
   _SENDCMD_PARAM* layerWriter(int layer) const { return writers[layer + previewStreams]; }
 };
@@ -161,11 +167,91 @@ int sendOutputLine(_IMG_PROCESS_PARAM& h, const FluidRhythm& fluid, _LINE_ORDERI
   return 0;
 }
 
+// Output lines prepared per pool thread in one go: the prepared lines of a
+// chunk stay a few megabytes whatever the band height.
+constexpr int kChunkLinesPerThread = 32;
+
+struct PrepareChunk {
+  _IMG_PROCESS_PARAM* h;
+  _LINE_ORDERING_DATA* lines;  // the chunk's first output line
+  int count;
+  int pieces;
+  int layers;  // halftone layers
+};
+
+// One piece of a chunk: its share of the lines, every layer of a line in
+// layer order (the layers mask the line they share), with its own zlib
+// stream.
+void preparePiece(void* context, int piece) {
+  const PrepareChunk& c = *static_cast<PrepareChunk*>(context);
+  _IMG_PROCESS_PARAM& h = *c.h;
+  const int begin = static_cast<int>(static_cast<int64_t>(c.count) * piece / c.pieces);
+  const int end = static_cast<int>(static_cast<int64_t>(c.count) * (piece + 1) / c.pieces);
+  z_stream* zlib = h.coders[static_cast<size_t>(piece)]->stream();
+  for (int k = begin; k < end; ++k) {
+    _LINE_ORDERING_DATA* line = &c.lines[k];
+    if (ZEGetInvalid_LineOrderingData(line)) continue;
+    for (int i = 0; i < c.layers; ++i) {
+      qvr::PreparedLine& prepared = h.prepared[static_cast<size_t>(k) * c.layers + i];
+      // The buffers were sized on the calling thread; nothing may leave a
+      // piece, so a failure stays with its line.
+      try {
+        qvr::prepareLine(h.senders[i], line, zlib, prepared);
+      } catch (...) {
+        prepared.result = qvr::kSenderNoMemory;
+      }
+    }
+  }
+}
+
+// sendBand with the lines' coding on the pool: chunk by chunk the lines are
+// prepared side by side, then sent in order, as sendOutputLine sends them.
+int sendBandOnPool(_IMG_PROCESS_PARAM& h, qvr::WorkPool& pool, int rows, int64_t firstLine, int8_t lineFlag) {
+  const FluidRhythm fluid = fluidRhythm(h);
+  const int layers = fluid.on ? h.layerCount - 1 : h.layerCount;
+  const uint32_t vertical = h.output.resolution.vertical;
+  int total = 0;
+  for (int row = 0; row < rows; ++row) total += qvr::outputLinesOfRow(vertical, firstLine + row);
+  const int chunk = kChunkLinesPerThread * pool.threads();
+  if (h.prepared.size() < static_cast<size_t>(chunk) * static_cast<size_t>(layers)) {
+    h.prepared.resize(static_cast<size_t>(chunk) * static_cast<size_t>(layers));
+    const size_t room = qvr::packBitsBound(static_cast<size_t>(h.halftoneWidth)) * qvr::kPreparedPlanes;
+    for (qvr::PreparedLine& line : h.prepared) line.bytes.resize(room);
+  }
+  if (h.coders.size() < static_cast<size_t>(pool.threads())) {
+    for (size_t k = h.coders.size(); k < static_cast<size_t>(pool.threads()); ++k) {
+      h.coders.push_back(std::make_unique<qvr::LineCoder>(h.senders[0]));
+    }
+  }
+  int row = 0, lineOfRow = 0;  // the source row of the next line to send
+  for (int start = 0; start < total; start += chunk) {
+    PrepareChunk c{&h, &h.halftoneBand.lines[start], std::min(chunk, total - start), 0, layers};
+    c.pieces = std::min(pool.threads(), c.count);
+    pool.run(c.pieces, preparePiece, &c);
+    for (int k = 0; k < c.count; ++k) {
+      _LINE_ORDERING_DATA* source = &h.chokeBand.lines[row];
+      if (++lineOfRow == qvr::outputLinesOfRow(vertical, firstLine + row)) ++row, lineOfRow = 0;
+      const int64_t j = h.outputLines++;
+      if (ZEGetInvalid_LineOrderingData(&c.lines[k])) continue;
+      if (fluid.on && j % fluid.period < fluid.share) {
+        const int r = ZESet_N_LineData_FF(h.senders[h.layerCount - 1], h.halftoneWidth, source, lineFlag);
+        if (r < 0) return r;
+      }
+      for (int i = 0; i < layers; ++i) {
+        const int r = qvr::sendPreparedLine(h.senders[i], h.prepared[static_cast<size_t>(k) * layers + i], lineFlag);
+        if (r < 0) return r;
+      }
+    }
+  }
+  return 0;
+}
+
 // Sends the halftone lines of a band of `rows` rows starting at page line
 // firstLine: the rows yield one or two lines each, in the layout the halftone
 // stage used.
 int sendBand(_IMG_PROCESS_PARAM& h, int rows, int64_t firstLine, int8_t lineFlag) {
   if (h.layerCount < 1) return 0;
+  if (qvr::WorkPool* pool = qvr::bandPool(h.maker)) return sendBandOnPool(h, *pool, rows, firstLine, lineFlag);
   const FluidRhythm fluid = fluidRhythm(h);
   const uint32_t vertical = h.output.resolution.vertical;
   int j = 0;

@@ -135,22 +135,46 @@ uint16_t amountOf(int32_t t, int32_t k) {
   return static_cast<uint16_t>(std::min(static_cast<float>(kFinishingMax), a));
 }
 
-// Codes m bytes at src with zlib into the sender's code buffer (m bytes of
-// room). Returns the coded length, or -1 when the stream does not fit.
-int deflateLine(_SET_NLINE_PARAM* s, const uint8_t* src, int m) {
-  if (!s->zlibReady || m <= 0) return -1;
-  z_stream& z = s->zlib;
+// Codes m bytes at src with zlib into out (m bytes of room). Returns the
+// coded length, or -1 when the stream does not fit.
+int deflateInto(z_stream& z, const uint8_t* src, int m, uint8_t* out) {
+  if (m <= 0) return -1;
   if (deflateReset(&z) != Z_OK) return -1;
-  std::memset(s->code.get(), 0, static_cast<size_t>(m));
+  std::memset(out, 0, static_cast<size_t>(m));
   z.next_in = const_cast<Bytef*>(src);
   z.avail_in = static_cast<uInt>(m);
-  z.next_out = s->code.get();
+  z.next_out = out;
   z.avail_out = static_cast<uInt>(m);
   for (;;) {
     const int rc = deflate(&z, Z_FINISH);
     if (rc == Z_STREAM_END) return m - static_cast<int>(z.avail_out);
     if (rc != Z_OK || z.avail_out == 0) return -1;
   }
+}
+
+// Codes m bytes at src by the sender's compression into out (room for
+// packBitsBound(m) bytes). Returns the coded length, or -1 when the line goes
+// raw (coding does not pay for itself or does not fit).
+int codeBytes(const _SET_NLINE_PARAM* s, z_stream* zlib, const uint8_t* src, int m, uint8_t* out) {
+  if (s->compression == 1) {
+    const int n = qvr::packBitsEncode(src, m, out);
+    // The coding has to pay for itself by the threshold's share.
+    if (n >= 0 && static_cast<int64_t>(n) + 1 < static_cast<int64_t>(s->threshold) * m / 100) return n;
+    return -1;
+  }
+  if (s->compression == 2 && zlib) return deflateInto(*zlib, src, m, out);
+  return -1;
+}
+
+// Sends the line command once per line, keeping the bounds of the lines
+// sent. Returns 0 or the writer's code.
+int lineCommand(_SET_NLINE_PARAM* s, uint8_t* lineCommandSent) {
+  if (*lineCommandSent) return 0;
+  const int r = ZESendLineNoCmd(s->writer, static_cast<int>(s->lineCount));
+  *lineCommandSent = 1;
+  s->lowestLine = std::min(s->lowestLine, static_cast<int32_t>(s->lineCount));
+  s->highestLine = std::max(s->highestLine, static_cast<int32_t>(s->lineCount));
+  return r < 0 ? r : 0;
 }
 
 // Switches the layer block to the configured type (coded) or to raw, when it
@@ -284,36 +308,139 @@ void AnalyzeOffset(int code, const uint8_t* data, int length, BINARIZATION_TYPE 
   }
 }
 
-int TiffAndSend(_SET_NLINE_PARAM* s, uint8_t* lineCommandSent, const uint8_t* data, int length, int code, int left,
-                int right, int8_t lineFlag) {
-  if (!*lineCommandSent) {
-    const int r = ZESendLineNoCmd(s->writer, static_cast<int>(s->lineCount));
-    *lineCommandSent = 1;
-    s->lowestLine = std::min(s->lowestLine, static_cast<int32_t>(s->lineCount));
-    s->highestLine = std::max(s->highestLine, static_cast<int32_t>(s->lineCount));
-    if (r < 0) return r;
-  }
-  const uint8_t* src = data + left;
-  const int m = std::max(length - left - right, 0);
-  int coded = -1;
-  switch (s->compression) {
-    case 1: {
-      const int n = qvr::packBitsEncode(src, m, s->code.get());
-      // The coding has to pay for itself by the threshold's share.
-      if (n >= 0 && static_cast<int64_t>(n) + 1 < static_cast<int64_t>(s->threshold) * m / 100) coded = n;
-      break;
-    }
-    case 2:
-      coded = deflateLine(s, src, m);
-      break;
-    default:
-      return ZESendRasterCmd(s->writer, src, m, code, left, right, s->method, lineFlag);
+namespace {
+
+// Sends one plane after the line command: raw with no compression
+// configured, else after switching the layer to coded (coded >= 0) or raw.
+int sendPlane(_SET_NLINE_PARAM* s, const uint8_t* bytes, int m, int coded, int code, int left, int right,
+              int8_t lineFlag) {
+  if (s->compression != 1 && s->compression != 2) {
+    return ZESendRasterCmd(s->writer, bytes, m, code, left, right, s->method, lineFlag);
   }
   const int r = switchCompression(s, coded >= 0);
   if (r < 0) return r;
-  if (coded >= 0) return ZESendRasterCmd(s->writer, s->code.get(), coded, code, left, right, s->method, lineFlag);
-  return ZESendRasterCmd(s->writer, src, m, code, left, right, s->method, lineFlag);
+  return ZESendRasterCmd(s->writer, bytes, coded >= 0 ? coded : m, code, left, right, s->method, lineFlag);
 }
+
+}  // namespace
+
+int TiffAndSend(_SET_NLINE_PARAM* s, uint8_t* lineCommandSent, const uint8_t* data, int length, int code, int left,
+                int right, int8_t lineFlag) {
+  if (const int r = lineCommand(s, lineCommandSent); r < 0) return r;
+  const uint8_t* src = data + left;
+  const int m = std::max(length - left - right, 0);
+  const int coded = codeBytes(s, s->zlibReady ? &s->zlib : nullptr, src, m, s->code.get());
+  return sendPlane(s, coded >= 0 ? s->code.get() : src, m, coded, code, left, right, lineFlag);
+}
+
+namespace qvr {
+
+int prepareLine(const _SET_NLINE_PARAM* s, _LINE_ORDERING_DATA* line, z_stream* zlib, PreparedLine& out) {
+  out.result = 0;
+  out.blank = false;
+  out.planeCount = 0;
+  std::fill(std::begin(out.dots), std::end(out.dots), 0u);
+  if (invalid(s) || line == nullptr) return out.result = kSenderInvalid;
+  if (ZEGetNull_LineOrderingData(line)) {
+    // A blank line still takes its place on the page.
+    out.blank = true;
+    return 0;
+  }
+  if (line->byteData == nullptr) return out.result = kSenderInvalid;
+  const int c = static_cast<int>(line->colorNum);
+  const int n = static_cast<int>(line->inkNum);
+  const int bytes = std::min(s->lineBytes, static_cast<int>(line->size));
+  // White planes are 1-bit with method 5 and fill half the line.
+  auto planeLength = [&](int p) { return p >= c && s->method == 5 ? bytes / 2 : bytes; };
+  const size_t room = packBitsBound(static_cast<size_t>(std::max(bytes, 0)));
+  if (out.bytes.size() < room * kPreparedPlanes) out.bytes.resize(room * kPreparedPlanes);
+  for (int p = 0; p < n && out.planeCount < kPreparedPlanes; ++p) {
+    int code = -1;
+    if (p < c) {
+      if (s->layer.colorFlag) code = p;
+    } else if (p == c) {
+      code = s->layer.whiteChannel1;
+    } else if (p == c + 1) {
+      code = s->layer.whiteChannel2;
+    }
+    if (code < 0 || code > 9) continue;
+    uint8_t* data = line->byteData[p];
+    if (data == nullptr) continue;
+    const int length = planeLength(p);
+    if (code != 6 && code != 7) {
+      if (!planeKept(s->planeMask, code)) {
+        std::memset(data, 0, static_cast<size_t>(bytes));
+        continue;
+      }
+      // Dot sizes exist only in 2-bit planes; bits of 1-bit planes stay.
+      if (s->dotSizeMask != 0 && twoBitCode(s->method, code)) maskDotSizes(data, length, s->dotSizeMask);
+    }
+    int left = 0, right = 0;
+    AnalyzeOffset(code, data, length, s->method, &left, &right);
+    if (emptyPlane(data, length, left, right)) continue;
+    const int m = std::max(length - left - right, 0);
+    // The plane's bytes are kept, coded or raw: a later layer may mask the
+    // line before this one is sent.
+    uint8_t* kept = out.bytes.data() + room * static_cast<size_t>(out.planeCount);
+    const int coded = codeBytes(s, zlib, data + left, m, kept);
+    if (coded < 0) std::memcpy(kept, data + left, static_cast<size_t>(m));
+    out.planes[out.planeCount++] = PreparedPlane{code, left, right, m, coded};
+  }
+  // Dots are counted as the line holds them, also when a send fails.
+  for (int p = 0; p < n; ++p) {
+    int plane = -1;
+    int slot = 6;
+    if (p < c) {
+      if (s->layer.colorFlag) plane = slot = p;
+    } else if (p == c) {
+      if (s->layer.whiteChannel1 != -1) plane = c + (s->layer.whiteChannel1 - 6);
+    } else if (p == c + 1 && s->layer.whiteMode != 0) {
+      const int w = s->layer.whiteChannel2 != -1 ? s->layer.whiteChannel2 : s->layer.whiteChannel1;
+      plane = c + (w - 6);
+    }
+    if (plane < 0 || plane >= n || line->byteData[plane] == nullptr) continue;
+    const bool twoBit = s->method == 3 || s->method == 4 || (s->method == 5 && p < c);
+    countDots(line->byteData[plane], planeLength(p), twoBit, &out.dots[3 * slot]);
+  }
+  return 0;
+}
+
+int sendPreparedLine(_SET_NLINE_PARAM* s, const PreparedLine& line, int8_t lineFlag) {
+  if (invalid(s)) return kSenderInvalid;
+  if (line.result < 0) return line.result;
+  if (line.blank) {
+    s->lineCount += 1;
+    return 0;
+  }
+  const size_t room = line.bytes.size() / kPreparedPlanes;
+  uint8_t lineCommandSent = 0;
+  int result = 0;
+  for (int i = 0; i < line.planeCount; ++i) {
+    const PreparedPlane& plane = line.planes[i];
+    int r = lineCommand(s, &lineCommandSent);
+    if (r >= 0) {
+      r = sendPlane(s, line.bytes.data() + room * static_cast<size_t>(i), plane.size, plane.coded, plane.code,
+                    plane.left, plane.right, lineFlag);
+    }
+    if (r < 0) {
+      result = r;
+      break;
+    }
+  }
+  for (int k = 0; k < kDotCounters; ++k) s->dotCount[k] += line.dots[k];
+  s->lineCount += 1;
+  return result;
+}
+
+LineCoder::LineCoder(const _SET_NLINE_PARAM* s) {
+  if (!invalid(s) && s->compression == 2) ready = deflateInit(&zlib, Z_DEFAULT_COMPRESSION) == Z_OK;
+}
+
+LineCoder::~LineCoder() {
+  if (ready) deflateEnd(&zlib);
+}
+
+}  // namespace qvr
 
 extern "C" {
 
@@ -348,6 +475,7 @@ _SET_NLINE_PARAM* OpenZESetNLineParam(LAYER_INFO layer, int lineBytes, BINARIZAT
     s->amount.reset(new uint16_t[n * 8 + 1]());
     s->ffA.reset(new uint8_t[n + 1]());
     s->ffB.reset(new uint8_t[n + 1]());
+    s->prepared = std::make_unique<qvr::PreparedLine>();
     // One stream kept for the job and reset per line: the same bytes as a
     // fresh stream at the default level, without allocating per line.
     if (type == 2) {
@@ -380,68 +508,10 @@ int CloseZESetNLineParam(_SET_NLINE_PARAM* s) {
 
 int ZESet_N_LineData(_SET_NLINE_PARAM* s, _LINE_ORDERING_DATA* line, int8_t lineFlag) {
   try {
-    if (invalid(s) || line == nullptr) return qvr::kSenderInvalid;
-    if (ZEGetNull_LineOrderingData(line)) {
-      // A blank line still takes its place on the page.
-      s->lineCount += 1;
-      return 0;
-    }
-    if (line->byteData == nullptr) return qvr::kSenderInvalid;
-    const int c = static_cast<int>(line->colorNum);
-    const int n = static_cast<int>(line->inkNum);
-    const int bytes = std::min(s->lineBytes, static_cast<int>(line->size));
-    // White planes are 1-bit with method 5 and fill half the line.
-    auto planeLength = [&](int p) { return p >= c && s->method == 5 ? bytes / 2 : bytes; };
-    uint8_t lineCommandSent = 0;
-    int result = 0;
-    for (int p = 0; p < n; ++p) {
-      int code = -1;
-      if (p < c) {
-        if (s->layer.colorFlag) code = p;
-      } else if (p == c) {
-        code = s->layer.whiteChannel1;
-      } else if (p == c + 1) {
-        code = s->layer.whiteChannel2;
-      }
-      if (code < 0 || code > 9) continue;
-      uint8_t* data = line->byteData[p];
-      if (data == nullptr) continue;
-      const int length = planeLength(p);
-      if (code != 6 && code != 7) {
-        if (!planeKept(s->planeMask, code)) {
-          std::memset(data, 0, static_cast<size_t>(bytes));
-          continue;
-        }
-        // Dot sizes exist only in 2-bit planes; bits of 1-bit planes stay.
-        if (s->dotSizeMask != 0 && twoBitCode(s->method, code)) maskDotSizes(data, length, s->dotSizeMask);
-      }
-      int left = 0, right = 0;
-      AnalyzeOffset(code, data, length, s->method, &left, &right);
-      if (emptyPlane(data, length, left, right)) continue;
-      const int r = TiffAndSend(s, &lineCommandSent, data, length, code, left, right, lineFlag);
-      if (r < 0) {
-        result = r;
-        break;
-      }
-    }
-    // Dots are counted as the line holds them, also after a failed send.
-    for (int p = 0; p < n; ++p) {
-      int plane = -1;
-      int slot = 6;
-      if (p < c) {
-        if (s->layer.colorFlag) plane = slot = p;
-      } else if (p == c) {
-        if (s->layer.whiteChannel1 != -1) plane = c + (s->layer.whiteChannel1 - 6);
-      } else if (p == c + 1 && s->layer.whiteMode != 0) {
-        const int w = s->layer.whiteChannel2 != -1 ? s->layer.whiteChannel2 : s->layer.whiteChannel1;
-        plane = c + (w - 6);
-      }
-      if (plane < 0 || plane >= n || line->byteData[plane] == nullptr) continue;
-      const bool twoBit = s->method == 3 || s->method == 4 || (s->method == 5 && p < c);
-      countDots(line->byteData[plane], planeLength(p), twoBit, &s->dotCount[3 * slot]);
-    }
-    s->lineCount += 1;
-    return result;
+    if (invalid(s)) return qvr::kSenderInvalid;
+    qvr::PreparedLine& prepared = *s->prepared;
+    if (qvr::prepareLine(s, line, s->zlibReady ? &s->zlib : nullptr, prepared) < 0) return qvr::kSenderInvalid;
+    return qvr::sendPreparedLine(s, prepared, lineFlag);
   } catch (...) {
     return qvr::kSenderInvalid;
   }

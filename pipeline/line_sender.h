@@ -15,12 +15,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "pipeline/layer_info.h"
 #include "qvr7m_lines.h"
 #include "qvr7m_option.h"
 
 struct _SENDCMD_PARAM;
+struct _SET_NLINE_PARAM;
 
 namespace qvr {
 
@@ -42,6 +44,54 @@ inline constexpr int kScanDivisorSlot = 264;  // + white step 1..4, minus 1
 // Returns the number of finishing-fluid dots per pixel (1 or 2) that planes of
 // `bytes` bytes of halftoning method `method` hold for `pixels` pixels.
 int finishingLayout(BINARIZATION_TYPE method, int bytes, int pixels);
+
+// Planes a layer's line can send: six colour planes and two white channels.
+inline constexpr int kPreparedPlanes = 8;
+
+// One plane of a prepared line: raster code, margins, raw size and coded
+// size (-1: sent raw).
+struct PreparedPlane {
+  int code;
+  int left;
+  int right;
+  int size;
+  int coded;
+};
+
+// A layer's halftone line made ready to send: the planes it sends, each
+// coded or raw in its own stretch of `bytes`, and the dots it counts. Its
+// buffer keeps its capacity from line to line.
+struct PreparedLine {
+  int result = 0;  // -241: the line cannot be sent
+  bool blank = false;
+  int planeCount = 0;
+  PreparedPlane planes[kPreparedPlanes];
+  std::vector<uint8_t> bytes;
+  uint32_t dots[kDotCounters];
+};
+
+// A zlib stream of a thread that prepares lines of a sender coding zlib.
+struct LineCoder {
+  explicit LineCoder(const _SET_NLINE_PARAM* sender);
+  ~LineCoder();
+  LineCoder(const LineCoder&) = delete;
+  LineCoder& operator=(const LineCoder&) = delete;
+  z_stream* stream() { return ready ? &zlib : nullptr; }
+  z_stream zlib{};
+  bool ready = false;
+};
+
+// A line of a sender in two steps, which together are ZESet_N_LineData:
+// prepareLine masks the line's planes as the layer wants them, finds the
+// margins, codes the planes and counts the dots; it reads nothing of the
+// sender that lines change, so lines of one sender can be prepared on any
+// threads (in layer order per line: layers mask the line they share), each
+// with its own zlib stream (null when the sender does not code zlib).
+// sendPreparedLine then sends them, one by one in line order. Both return 0
+// or the code ZESet_N_LineData returns; a line whose preparation failed
+// sends nothing and returns its result (-243 when memory ran short).
+int prepareLine(const _SET_NLINE_PARAM* sender, _LINE_ORDERING_DATA* line, z_stream* zlib, PreparedLine& out);
+int sendPreparedLine(_SET_NLINE_PARAM* sender, const PreparedLine& line, int8_t lineFlag);
 
 }  // namespace qvr
 
@@ -70,6 +120,7 @@ struct _SET_NLINE_PARAM {
   std::unique_ptr<uint8_t[]> ffB;
   z_stream zlib;  // reset for every line: one complete stream per coded line
   bool zlibReady;
+  std::unique_ptr<qvr::PreparedLine> prepared;  // the line being sent
 };
 
 // Dot tables: 2-bit dots of value 3, 2, 1 per byte; set bits per byte, then

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kSlots = 4;
+constexpr int kSlots = kColourSlots;
 
 inline bool pureWhite(const uint8_t* p) {
   return p[0] == 255 && p[1] == 255 && p[2] == 255;

@@ -7,14 +7,17 @@
 
 #include "qvr7m_option.h"
 
-// Transparent-colour handle. Everything but the four thread slots is
-// read-only after open; slot n is written and read only by thread n.
+// Thread slots of the colour stage: its workers and the job's pool.
+inline constexpr int kColourSlots = 8;
+
+// Transparent-colour handle. Everything but the thread slots is read-only
+// after open; slot n is written and read only by thread n.
 struct _TRANS_COLOR_PARAM {
   int8_t transparentOn = 0;
-  int32_t key[3] = {};          // R, G, B of the key colour
-  int32_t colourRadius2 = 0;    // t^2
-  int32_t whiteRadius2 = 0;     // w^2, w = trunc(3t + 0.5)
-  const uint8_t* rows[4] = {};  // the RGB row of each thread slot
+  int32_t key[3] = {};                     // R, G, B of the key colour
+  int32_t colourRadius2 = 0;               // t^2
+  int32_t whiteRadius2 = 0;                // w^2, w = trunc(3t + 0.5)
+  const uint8_t* rows[kColourSlots] = {};  // the RGB row of each thread slot
   int32_t x0 = 0;
   int32_t width = 0;
   uint8_t copyRows = 0;
@@ -22,7 +25,7 @@ struct _TRANS_COLOR_PARAM {
   int32_t whitePlane = 0;  // colour count: the white plane's index
   const uint16_t* whiteForTrans = nullptr;
   const uint16_t* whiteTable = nullptr;
-  std::vector<uint8_t> slotBuffers[4];  // owned copies when copyRows is set
+  std::vector<uint8_t> slotBuffers[kColourSlots];  // owned copies when copyRows is set
 };
 
 extern "C" {

@@ -58,6 +58,10 @@ OPTIONS = [
     ("ZeMask", "Mask", "PickOne", numbers(1, 5), "3", "Ink"),
     ("ZeWEnhance", "White Enhance", "PickOne", halves(0, 12), "0", "Ink"),
     ("ZeAntiblur", "Anti-Blur", "PickOne", numbers(0, 3), "0", "Ink"),
+    # Estimates the print dialog shows and stores with the job; the filter
+    # does not read them. "None" stands for "not estimated yet".
+    ("ZeWhiteness", "Whiteness", "PickOne", [("None", "None")], "None", "Ink"),
+    ("ZePrintTime", "Print Time", "PickOne", [("None", "None")], "None", "Ink"),
     ("ZeMinWhite", "Minimum White", "PickOne", numbers(1, 6), "1", "Ink"),
     ("ZeChoke", "Choke", "PickOne", numbers(0, 10), "2", "Ink"),
     ("ZeTransparent", "Transparent Color", "PickOne",

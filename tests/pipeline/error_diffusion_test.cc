@@ -22,11 +22,11 @@ void* openFamily(Family f, int width, bool dbl, int planes) {
   return f == Family::Variable ? OpenErrdiff_Variable(width, dbl, planes, 0, nullptr)
                                : OpenErrdiff_Halden(width, dbl, planes, 0, nullptr);
 }
-void writeFamily(Family f, void* s, uint16_t** in, uint8_t** out, int width, int first, int last) {
+void writeFamily(Family f, void* s, uint16_t** in, uint8_t** out, int width, int first, int last, int outBytes = 0) {
   if (f == Family::Variable) {
-    WriteErrdiff_From2_Variable_InFF00(s, in, out, width, 0, first, last);
+    WriteErrdiff_From2_Variable_InFF00(s, in, out, width, outBytes, first, last);
   } else {
-    WriteErrdiff_From2_Halden_InFF00(s, in, out, width, 0, first, last);
+    WriteErrdiff_From2_Halden_InFF00(s, in, out, width, outBytes, first, last);
   }
 }
 void closeFamily(Family f, void* s) {
@@ -47,7 +47,7 @@ void resetFamily(Family f, void* s) {
 // A line of planes: 16-bit input and byte output.
 struct Line {
   Line(int planes, int width, bool dbl) : in(planes, std::vector<uint16_t>(width)), out(planes) {
-    for (auto& o : out) o.assign(width * (dbl ? 2 : 1) / 8, 0);
+    for (auto& o : out) o.assign((width * (dbl ? 2 : 1) + 7) / 8, 0);
     for (auto& v : in) inPtr.push_back(v.data());
     for (auto& o : out) outPtr.push_back(o.data());
   }
@@ -104,7 +104,7 @@ struct Model {
         pl.dir = 1;
         forward = opposite;
       }
-      std::fill(out[p], out[p] + dots / 8, 0);
+      std::fill(out[p], out[p] + (dots + 7) / 8, 0);
       for (int i = 0; i < dots; ++i) {
         const int k = forward ? i : dots - 1 - i;
         const int32_t v = in[p][dbl ? k / 2 : k];
@@ -186,13 +186,14 @@ struct Shape {
   Family family;
   bool dbl;
   int planes;
+  int width = 72;  // 75: the planes side by side end on a partial byte
 };
 
 class TwoNeighbour : public ::testing::TestWithParam<Shape> {};
 
 TEST_P(TwoNeighbour, MatchesTheRuleDotByDotAcrossLinesAndAReset) {
   const Shape shape = GetParam();
-  const int width = 72;
+  const int width = shape.width;
   void* state = openFamily(shape.family, width, shape.dbl, shape.planes);
   ASSERT_NE(state, nullptr);
   Model model(shape.family, width, shape.dbl, shape.planes);
@@ -205,7 +206,8 @@ TEST_P(TwoNeighbour, MatchesTheRuleDotByDotAcrossLinesAndAReset) {
     }
     fillMixed(rng, line);
     for (auto [first, last] : threadRanges(shape.planes)) {
-      writeFamily(shape.family, state, line.inPtr.data(), line.outPtr.data(), width, first, last);
+      writeFamily(shape.family, state, line.inPtr.data(), line.outPtr.data(), width, first, last,
+                  static_cast<int>(line.out[0].size()));
       model.write(line.inPtr.data(), expected.outPtr.data(), first, last);
     }
     for (int p = 0; p < shape.planes; ++p) ASSERT_EQ(line.out[p], expected.out[p]) << "line " << n << " plane " << p;
@@ -215,7 +217,8 @@ TEST_P(TwoNeighbour, MatchesTheRuleDotByDotAcrossLinesAndAReset) {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, TwoNeighbour,
                          ::testing::Values(Shape{Family::Variable, false, 5}, Shape{Family::Variable, true, 7},
-                                           Shape{Family::Equal, false, 7}, Shape{Family::Equal, true, 5}));
+                                           Shape{Family::Equal, false, 7}, Shape{Family::Equal, true, 5},
+                                           Shape{Family::Variable, false, 5, 75}, Shape{Family::Equal, true, 7, 75}));
 
 // A copy of a fresh plane record, for running one line routine by hand.
 struct FreshRecord {

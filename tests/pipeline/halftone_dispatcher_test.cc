@@ -376,4 +376,80 @@ TEST_F(HalftoneDispatcherTest, InvalidHandlesAndLines) {
   EXPECT_EQ(ZEGetNull_LineOrderingData(out.get()), 1);
 }
 
+// A band prepared range by range and halftoned plane by plane, the pieces
+// run on threads in any order, gives the bytes of the same lines halftoned
+// one at a time; over two bands, so the state carried between bands counts
+// too. The width leaves a partial last byte, blank lines in between leave
+// the range's state alone, and type 5 also takes a range across the white.
+TEST_F(HalftoneDispatcherTest, BandsPreparedByRangeMatchLineByLine) {
+  constexpr int kWidth = 203, kLines = 7;
+  const std::vector<std::pair<int, int>> ranges = {{0, 1}, {2, 3}, {4, 4}};
+  for (BINARIZATION_TYPE type = 1; type <= 6; ++type) {
+    for (bool hiRes : {false, true}) {
+      for (int perPiece : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << "type " << type << " hiRes " << hiRes << " planes per piece " << perPiece);
+        const int bytes = halftoneBytes(type, hiRes, kWidth);
+        Handle single(type, hiRes, kWidth, 5, 4, kWhiteAndColour), banded(type, hiRes, kWidth, 5, 4, kWhiteAndColour);
+        ASSERT_EQ(single.err, 0);
+        ASSERT_EQ(banded.err, 0);
+        std::vector<std::unique_ptr<Line>> in, outSingle, outBand;
+        for (int i = 0; i < kLines; ++i) {
+          in.push_back(std::make_unique<Line>(kWidth, 5, 4, true));
+          fill(*in.back(), 40u + static_cast<uint32_t>(i));
+          ZESetNull_LineOrderingData(in.back()->get(), i == 2 ? 1 : 0);
+          outSingle.push_back(std::make_unique<Line>(bytes, 5, 4, false));
+          outBand.push_back(std::make_unique<Line>(bytes, 5, 4, false));
+        }
+        auto bandRanges = ranges;
+        if (type == 5) bandRanges = {{0, 4}};
+        for (int band = 0; band < 2; ++band) {
+          for (int i = 0; i < kLines; ++i) {
+            for (auto [first, last] : bandRanges) {
+              ASSERT_EQ(ZEBinarization(single.h, in[i]->get(), outSingle[i]->get(), first, last), 0);
+            }
+          }
+          std::vector<qvr::BandLinePair> pairs;
+          for (int i = 0; i < kLines; ++i) pairs.push_back({in[i]->get(), outBand[i]->get()});
+          std::vector<qvr::BandRange> prepared(bandRanges.size());
+          std::vector<std::pair<size_t, int>> pieces;
+          for (size_t r = 0; r < bandRanges.size(); ++r) {
+            ASSERT_EQ(qvr::prepareBandRange(banded.h, pairs.data(), kLines, bandRanges[r].first, bandRanges[r].second,
+                                            perPiece, prepared[r]),
+                      0);
+            for (int t = 0; t < prepared[r].tasks; ++t) pieces.emplace_back(r, t);
+          }
+          std::vector<std::thread> threads;
+          for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
+            threads.emplace_back(
+                [&prepared, piece = *it] { qvr::runBandRangeTask(prepared[piece.first], piece.second); });
+          }
+          for (std::thread& t : threads) t.join();
+          for (int i = 0; i < kLines; ++i) {
+            EXPECT_EQ(ZEGetNull_LineOrderingData(outBand[i]->get()), i == 2 ? 1 : 0);
+            if (i == 2) continue;
+            for (int p = 0; p < 5; ++p)
+              EXPECT_EQ(outBand[i]->plane(p), outSingle[i]->plane(p)) << band << " " << i << " " << p;
+          }
+        }
+      }
+    }
+  }
+}
+
+// Failures come back as ZEBinarization gives them; the lines before the
+// failing one stay prepared.
+TEST_F(HalftoneDispatcherTest, BandPreparationStopsAtTheFirstBadLine) {
+  Handle d(6, false, 32, 5, 4, kWhiteAndColour);
+  Line good(32, 5, 4, true), bytesIn(32, 5, 4, false), out1(4, 5, 4, false), out2(4, 5, 4, false);
+  fill(good, 3);
+  const qvr::BandLinePair pairs[] = {{good.get(), out1.get()}, {bytesIn.get(), out2.get()}, {good.get(), out2.get()}};
+  qvr::BandRange range;
+  EXPECT_EQ(qvr::prepareBandRange(d.h, pairs, 3, 0, 3, 1, range), -142);
+  EXPECT_EQ(range.lines.size(), 1u);
+  EXPECT_EQ(range.tasks, 4);
+  const qvr::BandLinePair wide[] = {{good.get(), out1.get()}};
+  EXPECT_EQ(qvr::prepareBandRange(d.h, wide, 1, 0, 5, 1, range), -143);
+  EXPECT_EQ(range.tasks, 0);
+}
+
 }  // namespace

@@ -19,6 +19,7 @@
 #include "tests/pipeline/colour_fixture.h"
 #include "tests/pipeline/job_walker_fixture.h"
 #include "tests/pipeline/option_fixture.h"
+#include "tests/pipeline/sha256_fixture.h"
 
 namespace qvr::test {
 namespace {
@@ -137,6 +138,18 @@ RunResult runPage(const Job& job, const std::vector<uint8_t>& pixels, int w, int
   result.closeResult = CloseZEImgProcessParam(handle);
   result.bytes = out.bytes();
   return result;
+}
+
+// "8,0" -> {8, 0}.
+std::vector<int> parseList(const char* text) {
+  std::vector<int> values;
+  for (const char* p = text; *p;) {
+    char* end = nullptr;
+    values.push_back(static_cast<int>(std::strtol(p, &end, 10)));
+    if (end == p) break;
+    p = *end == ',' ? end + 1 : end;
+  }
+  return values;
 }
 
 int expectedLines(uint32_t vertical, int h) {
@@ -264,6 +277,157 @@ TEST_F(ImageProcessTest, BandCuttingAndThreadsDoNotChangeTheJob) {
     const RunResult sequential = runPage(job, rgb, kWidth, kHeight, 8);
     setSequentialBandWorkers(previous);
     EXPECT_TRUE(sequential.bytes == whole.bytes);
+  }
+}
+
+// The digests pin every job of the page table byte for byte, as the
+// pipeline wrote them before its kernels ran planes side by side and its
+// bands on a pool: no band height and no pool size may change one byte. The
+// odd page adds partial output bytes and uneven shares of every split.
+struct PageDigest {
+  const char* name;
+  const char* narrow;  // kWidth x kHeight
+  const char* odd;     // kOddWidth x kOddHeight
+};
+
+constexpr int kOddWidth = 203;
+constexpr int kOddHeight = 29;
+
+const PageDigest kDigests[] = {
+    {"res0606", "a6c35187363f4e865e287d7016918c889fb8a19ad30dd96f6b1f4a1bb178fac1",
+     "7ba2daaec1add1bc8f311259f1e6b351064d0dbd20683eb4947e84138d6f3765"},
+    {"res1212", "b40625b55721b8502b0dbbc30b466f436087f9992949b5bb3b77df2351d6e119",
+     "6146748c3e9eb96747d263c06b7c205dbb8493bf2760ad70ee845ec6fa729c6a"},
+    {"res1209", "097c6433079fc9397b80f547201e4e7f0dc8e392027d5ea529e6b4f32f3af17c",
+     "83785fd4dad61440cfe12f6e5b6408148ba7df8d9dc125e799146ef519d18f19"},
+    {"res1206", "2b2591ce8ce65bb8e815d497bd995ed056cdb04ae294fb3c3f5ed66fc8653639",
+     "af8ff64461afb605455e6f4cbf90b995091e07117fd86a836e87db4122e4d332"},
+    {"res12HQ", "97cf5233d87cc58b412310a3c6de9f448fc0f4291cb89a64d3af340da49ec3b3",
+     "e6790c209403840f856cdf45a55a8e509217b86897cbde86de4f05dac9f60e38"},
+    {"colourOnly", "ba2a5e8e069688d87963fad17b469b29076b4aba154dc07a8f24c298d865887e",
+     "8ed141dd99a8f95c997fbd94a6c2d2a7cec5809f69837af2da4b794e440e527f"},
+    {"whiteOnly", "123fd2c75944e3e1c9bb2b04dc133843a2cdefe395c3284d472b82efd64eead9",
+     "fb910fe5b19a91586f6bbc0bc30740152be30f6419f9667555c38dd6757a6b00"},
+    {"blackOnly", "8fd1ad46cb27f5ce4c55f6ba8e571df13d434c708ee7e263dde67cf02e55eb0a",
+     "a85700deed0f2c9ee13851bab952def103294948c3340ce7e13adde62ad2e596"},
+    {"finishing1", "f9f104235147bfcdb8b74afa9cb5240e61719fa234981e598d84aed30563eaff",
+     "08ed59fd5d7fb6a51425aa819d71203a0c345c8cf312422baa815ddd40a7e4b0"},
+    {"finishing3", "89a5e155a979b38cff35998e3de0981bd825b796e24b1fef2c2c3d9c498fcf5f",
+     "21f3105038b1f226546862b1ae243327d117cdbd0a8ba202f595a2d37a2e4ec7"},
+    {"finishing1209", "3992bdacf9c0ba023457d18443985a6ac4d9422a346c1a61e7906a3a44a9ef9b",
+     "fa60e9e6e87fff1d6e2fb0fceb9bf95b17d4e84c11f6771213fa960b58c58951"},
+    {"finishingColourOnly", "6472394a700a75f9d08c6f5a0b66eb7ddf7700329f0e955703d732eb7a82eb8c",
+     "98c70e9569ae4a99ece0fb434a7fd858568a58dd1b736e14cf996f0f0c88fce3"},
+    {"divide", "4303437b06560822f09ed00c01f609aa129951934d36b8f4426109eb74f14879",
+     "0d036e61ac944173b0afe29d96a0036a4926157d6a42384605255e451ee6e36c"},
+    {"pause", "9c900ea32724ded4a0d0564a66e13d50119f6ad14cfe8b31ea44ddb21bf2ea50",
+     "af200aac4ebe5193dec051631da4f68ec3af989cc5a25a2ed01564e437adeabb"},
+    {"doublePrint", "bded33dd9f70c3199070ee8fb7eed0dc364fb591e96c6ad96c6e1654ae1d2160",
+     "79a17db866e1ebc2f5b4488868764d929703fae683a3ed24c535277db4596bfc"},
+    {"antiBlur", "7d94979dc088156d158680287062ea9a0aa905967a4ec2a06208ab6350bf4c3b",
+     "b8429ea3976c4c838b65e01091d9beabdb7cc8ea2c77183e897000f4872c3a7a"},
+    {"transparentColour", "2d7b8e42530882825d44f23c8aa0f40464a922c5f696b246ea17dc6ef753d34e",
+     "4a459a53f6f2c5a9d604a82d702d197459eb678d1a62e700e331d1781cf3e71f"},
+    {"previewFile", "b14c375c8088d251ffcd2df734648f88e719a687388e7c5aa4343b1df69e7314",
+     "0d954ce985e83d6e7a8f17342c9325f36483bb03f30d1c0fabcccf2942c1d3b8"},
+    {"rgba", "025dc43bd74988e6440f40c8afd7001b151fa18dab1067865159485b80711648",
+     "8f9a41801be65ed2f12a4703b1c3c933adcf15f9bcb606d3464c0657ac195e41"},
+    {"cutSheet", "f654477ae2be1574437b99576dd9b4ce8566a4830eb89884c1f20e41549d66fb",
+     "c961216a9fec70a44312e9c71f407145ba38660d600636fcc092c347201a5658"},
+};
+
+// Sets QVR7M_THREADS while it lives (the pool is sized when a handle opens).
+class ThreadsOverride {
+ public:
+  explicit ThreadsOverride(const char* value) {
+    if (const char* old = std::getenv("QVR7M_THREADS")) previous_ = old, had_ = true;
+    setenv("QVR7M_THREADS", value, 1);
+  }
+  ~ThreadsOverride() {
+    if (had_) {
+      setenv("QVR7M_THREADS", previous_.c_str(), 1);
+    } else {
+      unsetenv("QVR7M_THREADS");
+    }
+  }
+
+ private:
+  std::string previous_;
+  bool had_ = false;
+};
+
+TEST(Sha256Fixture, KnownAnswers) {
+  EXPECT_EQ(sha256Hex({}), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  const std::string abc = "abc";
+  EXPECT_EQ(sha256Hex({abc.begin(), abc.end()}), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  const std::string two = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
+  EXPECT_EQ(sha256Hex({two.begin(), two.end()}), "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+}
+
+class DigestTest : public ImageProcessTest, public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(DigestTest, BandHeightsAndPoolSizesGiveThePinnedJob) {
+  const PageCase& page = GetParam();
+  const PageDigest* pinned = nullptr;
+  for (const PageDigest& d : kDigests) {
+    if (std::string(d.name) == page.name) pinned = &d;
+  }
+  _QVR7M_OPTION o = smallGarment();
+  page.change(o);
+  Job job = jobOf(o, page.toFile);
+  // The record carries this machine's free memory; a fixed one pins the job.
+  for (size_t i = 0; i < sizeof job.output.environment; ++i) {
+    job.output.environment[i] = static_cast<uint8_t>(i * 7 + 1);
+  }
+  struct Size {
+    int w, h;
+    const char* digest;
+  };
+  const Size sizes[] = {{kWidth, kHeight, pinned ? pinned->narrow : ""},
+                        {kOddWidth, kOddHeight, pinned ? pinned->odd : ""}};
+  // Narrowed by hand for slow sanitizer runs, e.g. QVR7M_DIGEST_BANDS=8,0.
+  const char* bandList = std::getenv("QVR7M_DIGEST_BANDS");
+  const char* threadList = std::getenv("QVR7M_DIGEST_THREADS");
+  const std::vector<int> bandHeights = bandList ? parseList(bandList) : std::vector<int>{1, 3, 8, 0};
+  const std::vector<int> threadCounts = threadList ? parseList(threadList) : std::vector<int>{1, 2, 8};
+  for (const Size& size : sizes) {
+    SCOPED_TRACE(testing::Message() << size.w << "x" << size.h);
+    const std::vector<uint8_t> rgb = photoRgb(size.w, size.h);
+    const std::vector<uint8_t> pixels = page.entry == Entry::kRgb ? rgb : toRgba(rgb, size.w);
+    for (int threads : threadCounts) {
+      ThreadsOverride pool(std::to_string(threads).c_str());
+      for (int bandRows : bandHeights) {
+        SCOPED_TRACE(testing::Message() << "threads " << threads << ", band " << bandRows);
+        const RunResult run = runPage(job, pixels, size.w, size.h, bandRows > 0 ? bandRows : size.h, page.entry);
+        ASSERT_EQ(run.openErr, 0);
+        EXPECT_EQ(sha256Hex(run.bytes), size.digest) << page.name << " " << size.w << "x" << size.h;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, DigestTest, ::testing::ValuesIn(kPages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Raw and zlib lines (the parameters always pick PackBits) are coded on the
+// pool, zlib with a stream per piece: the same bytes as on one thread.
+TEST_F(ImageProcessTest, RawAndZlibLinesDoNotDependOnThePool) {
+  const std::vector<uint8_t> rgb = photoRgb(kOddWidth, kOddHeight);
+  for (uint32_t compression : {0u, 2u}) {
+    SCOPED_TRACE(compression);
+    _QVR7M_OPTION o = smallGarment();
+    o.finishing = 1;
+    Job job = jobOf(o);
+    job.print.compressionType = compression;
+    std::vector<uint8_t> single;
+    {
+      ThreadsOverride pool("1");
+      single = runPage(job, rgb, kOddWidth, kOddHeight, 8).bytes;
+    }
+    ASSERT_TRUE(walkJob(single).ok);
+    ThreadsOverride pool("8");
+    for (int bandRows : {3, kOddHeight})
+      EXPECT_TRUE(runPage(job, rgb, kOddWidth, kOddHeight, bandRows).bytes == single);
   }
 }
 
