@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bidi/link/error.h"
+#include "bidi/link/job_client.h"
 #include "bidi/link/usb_clock.h"
 #include "bidi/link/usb_connector.h"
 #include "bidi/link/usb_device_controller.h"
@@ -453,6 +454,19 @@ TEST_F(UsbTest, ConnectorPacketSizeIdentifierAndAbsentPrinter) {
   }
   EXPECT_TRUE(bus_->transfers(FakeUsbTransfer::BulkOut).empty());
   EXPECT_TRUE(bus_->transfers(FakeUsbTransfer::BulkIn).empty());
+}
+
+TEST_F(UsbTest, JobClientOnAPrinterNotAttachedFailsAsAnIncorrectResponse) {
+  bus({printerDevice(kId, u"S1")});
+  QvrJobClient client(std::make_unique<mac::UsbConnector>("Vantor", "QVR-7m", "other serial", true));
+  const Qvr2RequestJob request{{0x0C, 'C', 5}, {{{22, std::vector<uint8_t>(8, 0)}, 1}}, {0, 5}};
+  try {
+    client.Request(request);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Code(), ErrorCode::IncorrectResponse);
+  }
+  EXPECT_TRUE(bus_->transfers(FakeUsbTransfer::BulkOut).empty());
 }
 
 // The real parts: the steady clock and libusb.
