@@ -282,6 +282,7 @@ uint32_t VNUSBDeviceController::dealWithDevice(std::unique_ptr<UsbDevice>& devic
     return last == kUsbExclusiveAccess ? last : kUsbSuccess;
   }
 
+  const uint8_t openedAlternate = m_inf->altSettings[mAltIndex].alternate;
   uint8_t alternate = 0;
   uint32_t got = 0;
   status = mHandle->controlTransfer(0x81, kGetInterface, 0, 0, &alternate, 1, kControlTimeoutMs, got);
@@ -291,8 +292,10 @@ uint32_t VNUSBDeviceController::dealWithDevice(std::unique_ptr<UsbDevice>& devic
   } else if (status != kUsbSuccess) {
     dropDevice();
     return kUsbSuccess;
-  } else if (got == 1 && alternate != 0) {
-    if (mHandle->setAltSetting(m_inf->number, 0) != kUsbSuccess) {
+  } else if (got == 1 && alternate != openedAlternate) {
+    // Back to the setting whose pipes were found: 0, or 1 after the fallback
+    // (setting 0 has no pipes then, and selecting it would strand them).
+    if (mHandle->setAltSetting(m_inf->number, openedAlternate) != kUsbSuccess) {
       dropDevice();
       return kUsbSuccess;
     }

@@ -157,9 +157,11 @@ class FakeUsbBackend::Handle : public platform::UsbDeviceHandle {
   uint32_t claimInterface(uint8_t number) override {
     uint32_t status = kUsbSuccess;
     std::string relay;
+    uint8_t alternate = 0;
     {
       std::lock_guard lock(bus_.mutex_);
       FakeUsbDevice& device = bus_.devices_[device_];
+      alternate = device.alternateAtClaim;
       const auto key = std::make_pair(device_, number);
       if (!hasAlt(device.info, number, 0) && !hasAlt(device.info, number, 1)) {
         status = kUsbFailed;
@@ -185,7 +187,7 @@ class FakeUsbBackend::Handle : public platform::UsbDeviceHandle {
         relays_[number] = fd;
       }
     }
-    alternates_[number] = 0;
+    alternates_[number] = alternate;
     auto record = entry(FakeUsbTransfer::Claim, device_);
     record.index = number;
     record.status = status;

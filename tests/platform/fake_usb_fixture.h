@@ -47,6 +47,7 @@ struct FakeUsbDevice {
   int busyClaims = 0;                                 // claims refused as busy before one succeeds; -1: always
   std::chrono::steady_clock::time_point busyUntil{};  // claims before this (by clock) are busy
   bool stallGetInterface = false;
+  uint8_t alternateAtClaim = 0;       // what GET_INTERFACE reports until a setting is selected
   std::deque<FakeUsbResult> bulkOut;  // popped per call; empty: every byte is taken
   std::deque<FakeUsbResult> bulkIn;   // popped per call; empty: a time-out with no data
   std::string relayPath;              // not empty: the bulk pipes go to this socket

@@ -261,6 +261,9 @@ TEST_F(UsbTest, InterfaceOpening) {
        1,
        2,
        {{0x81, UsbTransferType::Interrupt, 8}, {0x02, UsbTransferType::Bulk, 64}, {0x83, UsbTransferType::Bulk, 64}}}};
+  FakeUsbDevice elsewhere = printerDevice(kId, u"S1");
+  elsewhere.info.interfaces[0].altSettings.push_back({1, 7, 1, 3, {{0x04, UsbTransferType::Bulk, 64}}});
+  elsewhere.alternateAtClaim = 1;
   FakeUsbDevice stall = printerDevice(kId, u"S1");
   stall.stallGetInterface = true;
   struct Case {
@@ -280,7 +283,8 @@ TEST_F(UsbTest, InterfaceOpening) {
        512,
        {},
        0x01},
-      {"setting 1 holds the pipes", fallback, {{0, 1}}, {{0, 1}, {0, 0}}, 64, {}, 0x02},
+      {"setting 1 holds the pipes and stays", fallback, {{0, 1}}, {{0, 1}}, 64, {}, 0x02},
+      {"a device left in setting 1 is set back to 0", elsewhere, {{0, 1}}, {{0, 0}}, 512, {}, 0x01},
       {"a stall on GET_INTERFACE", stall, {{0, 1}}, {}, 512, {0x82, 0x01}, 0x01},
   };
   for (const auto& c : cases) {
