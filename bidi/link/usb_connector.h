@@ -1,6 +1,6 @@
-// The connector of a USB print queue. The USB transport itself is not here
-// yet: opening a stream or asking the device identifier fails with
-// UnsupportedPrinter (1002), as it does for a queue whose URI names no serial.
+// The connector of a USB print queue: each stream or identifier request
+// opens the printer of the queue's model and serial anew. A queue whose URI
+// names no serial fails with UnsupportedPrinter (1002).
 #pragma once
 
 #include "bidi/link/connector.h"
@@ -12,7 +12,10 @@ class UsbConnector : public Connector {
   // hasSerial: the device URI had a query to take the serial from.
   UsbConnector(std::string vendor, std::string model, std::string serial, bool hasSerial);
 
+  // Opens a port, asks it and closes it again: Error 1002 without an
+  // identifier; a busy device reaches the caller as UsbPortBusyException.
   std::string GetIEEE1284DeviceID() override;
+  // A new USB stream; the connector then knows the packet size.
   std::unique_ptr<Stream> OpenUsb() override;
   // Throws std::logic_error: a USB printer has no network stream.
   std::unique_ptr<Stream> OpenNetwork(uint16_t port) override;

@@ -117,7 +117,8 @@ class Registry:
 
     def channel(self, name, port, handler):
         """A listener with its own framing: handler(emulator, name, reader,
-        writer, connection) is a coroutine. Returns the earlier (port, handler)."""
+        writer, connection) is a coroutine; port is a TCP port, or the name of
+        a Unix socket in the state folder. Returns the earlier (port, handler)."""
         previous = self.channels.get(name)
         self.channels[name] = (port, handler)
         return previous
@@ -253,6 +254,12 @@ class Emulator:
             finally:
                 writer.close()
 
+        if isinstance(port, str):  # a Unix socket of that name in the state folder
+            path = self.state_dir / port
+            if path.exists():
+                path.unlink()
+            self.servers[name] = await asyncio.start_unix_server(accepted, path=str(path))
+            return
         sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         sock.bind((self.address, port))

@@ -124,6 +124,32 @@ class Process(unittest.TestCase):
                 self.assertEqual(proc.wait(10), 0)
                 proc.stdout.close()
 
+    def test_usb_channel_answers_bare_jobs(self):
+        with tempfile.TemporaryDirectory() as state:
+            proc = subprocess.Popen([sys.executable, str(HERE / "qvr7m_emulator.py"), "--addr", "127.0.0.31",
+                                     "--state", state], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+            try:
+                self.assertEqual(proc.stdout.readline().split()[0], "READY")
+                request = wire.encode_job(5, [(22, bytes(8))])
+                expected = wire.encode_job(5, [(48, bytes(16))])
+                with socket.socket(socket.AF_UNIX) as s:
+                    s.settimeout(5)
+                    s.connect(os.path.join(state, "usb.sock"))
+                    # In pieces, as bulk transfers of 512 bytes arrive.
+                    for i in range(0, len(request), 512):
+                        s.sendall(request[i:i + 512])
+                    got = b""
+                    while len(got) < len(expected):
+                        got += s.recv(65536)
+                self.assertEqual(got, expected)
+                with open(os.path.join(state, "requests.jsonl"), encoding="utf-8") as f:
+                    record = json.loads(f.readline())
+                self.assertEqual((record["channel"], record["violations"], record["length"]), ("usb", [], len(request)))
+            finally:
+                proc.stdin.close()
+                self.assertEqual(proc.wait(10), 0)
+                proc.stdout.close()
+
     def test_survives_any_peer_bytes(self):
         import random
         rng = random.Random(7)
@@ -134,14 +160,21 @@ class Process(unittest.TestCase):
                 ready = proc.stdout.readline().split()
                 self.assertEqual(ready[0], "READY")
                 start = wire.LEAD_IN
-                for i in range(60):
+                for i in range(80):
                     job = bytearray(wire.encode_job(i, [(22, bytes(8)), (27, b"\x05")]))
                     for _ in range(rng.randint(1, 6)):
                         job[start + rng.randrange(64)] = rng.randrange(256)
                     blobs = [wire.wrap(job), wire.wrap(bytes(rng.randrange(256) for _ in range(40))),
                              bytes(rng.randrange(256) for _ in range(30))]
-                    port = (48000, 48001, 9100)[i % 3]
-                    with socket.create_connection(("127.0.0.30", port), timeout=5) as s:
+                    port = (48000, 48001, 9100, None)[i % 4]
+                    if port is None:  # the USB relay's socket: bare jobs
+                        s = socket.socket(socket.AF_UNIX)
+                        s.settimeout(5)
+                        s.connect(os.path.join(state, "usb.sock"))
+                        blobs[2] = bytes(job)
+                    else:
+                        s = socket.create_connection(("127.0.0.30", port), timeout=5)
+                    with s:
                         s.sendall(blobs[i % 3] if port == 48000 else blobs[2])
                         s.shutdown(socket.SHUT_WR)
                         s.settimeout(2)
@@ -155,7 +188,7 @@ class Process(unittest.TestCase):
                     f.write('{"op": "state"}\n')
                     f.flush()
                     connections = json.loads(f.readline())["state"]["connections"]
-                    self.assertEqual(connections, {"job": 20, "control": 20, "raw": 20})
+                    self.assertEqual(connections, {"job": 20, "control": 20, "raw": 20, "usb": 20})
             finally:
                 proc.stdin.close()
                 self.assertEqual(proc.wait(10), 0)
