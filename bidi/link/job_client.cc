@@ -29,13 +29,14 @@ void readAnswers(communications::Stream& stream, std::size_t bufferSize, const Q
 }
 
 // The USB exchange: the job bare on the pipes, read in packet-size units.
+// The endpoint's packet size is known only once the port is open.
 template <typename ReadOne>
-void exchangeUsb(communications::Connector& connector, std::size_t packetSize, const Qvr2RequestJob& request,
-                 ReadOne readOne) {
+void exchangeUsb(communications::Connector& connector, const Qvr2RequestJob& request, ReadOne readOne) {
   try {
     const auto stream = connector.OpenUsb();
+    const std::size_t packetSize = connector.MaxPacketSize();
     sendAll(*stream, request.Serialize());
-    readAnswers(*stream, packetSize, request, readOne);
+    readAnswers(*stream, packetSize == 0 ? kDefaultPacketSize : packetSize, request, readOne);
   } catch (const communications::UsbPortBusyException&) {
     throw Error::UsbPortBusy(nullptr);
   } catch (const communications::TimeoutException&) {
@@ -101,7 +102,7 @@ void QvrJobClient::Request(const Qvr2RequestJob& request, const PayloadCallback&
 
 std::vector<Qvr2Job> QvrJobClient::RequestViaUsb(const Qvr2RequestJob& request) {
   std::vector<Qvr2Job> kept;
-  exchangeUsb(*connector_, MaxPacketSize(), request, [&](std::istream& in) {
+  exchangeUsb(*connector_, request, [&](std::istream& in) {
     std::vector<Qvr2Job> one;
     one.push_back(ParseQvr2Job(in));
     return keepMatching(request.start.jobId, std::move(one), kept);
@@ -110,13 +111,11 @@ std::vector<Qvr2Job> QvrJobClient::RequestViaUsb(const Qvr2RequestJob& request) 
 }
 
 void QvrJobClient::RequestViaUsb(const Qvr2RequestJob& request, const CommandCallback& callback) {
-  exchangeUsb(*connector_, MaxPacketSize(), request,
-              [&](std::istream& in) { return WalkQvr2Job(request.start.jobId, in, callback); });
+  exchangeUsb(*connector_, request, [&](std::istream& in) { return WalkQvr2Job(request.start.jobId, in, callback); });
 }
 
 void QvrJobClient::RequestViaUsb(const Qvr2RequestJob& request, const PayloadCallback& callback) {
-  exchangeUsb(*connector_, MaxPacketSize(), request,
-              [&](std::istream& in) { return WalkQvr2Job(request.start.jobId, in, callback); });
+  exchangeUsb(*connector_, request, [&](std::istream& in) { return WalkQvr2Job(request.start.jobId, in, callback); });
 }
 
 std::vector<Qvr2Job> QvrJobClient::RequestViaQvr2NetworkBidi(const Qvr2RequestJob& request) {
