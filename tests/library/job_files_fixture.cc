@@ -11,6 +11,7 @@
 #include <iterator>
 #include <set>
 
+#include "pipeline/image_process.h"
 #include "pipeline/job_sink.h"
 #include "pipeline/job_writer.h"
 #include "pipeline/preview_fit.h"
@@ -240,6 +241,43 @@ TempFile::~TempFile() {
   unlink(path_.c_str());
 }
 
+WrittenJob pipelineJob(const _QVR7M_OPTION& option, int width, int height, std::vector<uint8_t> rgb, int toFile) {
+  WrittenJob job;
+  ::setenv("QVR7M_DRIVER_DIR", QVR7M_BINARY_DIR "/driver/", 0);
+  _QVR7M_OPTION o = option;
+  if ((job.result = QVR7m_CheckOption(1, o)) != 0) return job;
+  QVR7m_ModifyOption(&o);
+  if (rgb.empty()) {
+    rgb.resize(static_cast<std::size_t>(width) * height * 3);
+    for (std::size_t i = 0; i < rgb.size() / 3; ++i) {
+      rgb[3 * i] = static_cast<uint8_t>(i * 7);
+      rgb[3 * i + 1] = static_cast<uint8_t>(255 - i % static_cast<std::size_t>(width) * 4);
+      rgb[3 * i + 2] = static_cast<uint8_t>(i / static_cast<std::size_t>(width) * 8);
+    }
+  }
+  char* buffer = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&buffer, &size);
+  SENDDATA_PARAM* sink = OpenSendDataParam(out);
+  int err = 0;
+  _IMG_PROCESS_PARAM* handle = OpenZEImgProcessParam(static_cast<uint32_t>(width), QVR7m_OptionToPrintInfo(o),
+                                                     QVR7m_OptionToOutputInfo(toFile, o), sink, ZESendData, &err);
+  if (err == 0) {
+    const uint32_t header[4] = {0, static_cast<uint32_t>(width), static_cast<uint32_t>(height), 0};
+    job.result = ZEImgProcess(handle, rgb.data(), header, 0, 0, 0);
+    const int end = ZEEndPage(handle, 0);
+    const int closed = CloseZEImgProcessParam(handle);
+    if (job.result == 0) job.result = end != 0 ? end : closed;
+  } else {
+    job.result = err;
+  }
+  CloseZESendDataParam(sink);
+  std::fclose(out);
+  job.bytes.assign(buffer, buffer + size);
+  std::free(buffer);
+  return job;
+}
+
 namespace craft {
 
 std::vector<uint8_t> startBlock(uint8_t inkFlags, uint8_t layers, uint8_t total, uint8_t length) {
@@ -325,6 +363,44 @@ std::vector<uint8_t> join(std::initializer_list<std::vector<uint8_t>> parts) {
   std::vector<uint8_t> out;
   for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
+}
+
+namespace {
+void putDots(uint8_t* p, const Dots& d, bool old) {
+  store_le32(p, d.channel);
+  store_be32(p + 4, d.large);
+  if (old) return;
+  store_be32(p + 8, d.medium);
+  store_be32(p + 12, d.small);
+}
+}  // namespace
+
+std::vector<uint8_t> dotCounts(const std::vector<Dots>& records, uint32_t whiteAmount, uint32_t colourAmount,
+                               uint32_t length) {
+  const bool old = length == 64;
+  std::vector<uint8_t> p(length, 0);
+  for (std::size_t i = 0; i < records.size() && i < 8; ++i) putDots(p.data() + (old ? 8 : 16) * i, records[i], old);
+  if (length >= 136) {
+    store_be32(p.data() + 128, whiteAmount);
+    store_be32(p.data() + 132, colourAmount);
+  }
+  return command(0x0053, p);
+}
+
+std::vector<uint8_t> specialDotCounts(const Dots& first, const Dots& second, uint32_t field, uint32_t amount) {
+  std::vector<uint8_t> p(40, 0);
+  putDots(p.data(), first, false);
+  putDots(p.data() + 16, second, false);
+  store_be32(p.data() + 32, field);
+  store_be32(p.data() + 36, amount);
+  return command(0x00A6, p);
+}
+
+std::vector<uint8_t> finishingDotCounts(const Dots& record, uint32_t amount) {
+  std::vector<uint8_t> p(68, 0);
+  putDots(p.data(), record, false);
+  store_be32(p.data() + 64, amount);
+  return command(0x00A7, p);
 }
 
 }  // namespace craft
