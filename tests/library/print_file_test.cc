@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -139,15 +140,32 @@ TEST_F(PrintFileTest, BandsFollowTheRectangleAndThePage) {
   ASSERT_EQ(QVPrintFile("QVR7m", {0, 5000, 1000, 6000}, png.c_str(), false, option(out)), 0);
   EXPECT_TRUE(qvr::test::walkJobFile(out).ok);
   EXPECT_FALSE(inkBox(out).any);
+}
 
-  // Page size 6 (18 x 22 inches) runs its bands up to line 13200.
-  ASSERT_EQ(QVPrintFile("QVR7m", {0, 12800, 64, 14000}, png.c_str(), false, option(out, 6)), 0);
-  const qvr::test::JobWalk walk = qvr::test::walkJobFile(out);
-  ASSERT_TRUE(walk.ok) << walk.error;
-  box = inkBox(out);
-  ASSERT_TRUE(box.any);
-  EXPECT_EQ(box.top, 12800);
-  EXPECT_EQ(box.bottom, 13199);
+TEST_F(PrintFileTest, LargestPageRunsItsBandsToItsEnd) {
+  // Page size 6 (18 x 22 inches): bands of 600 lines from the rectangle's
+  // top up to page line 13200. Spool mode on the fake queue records each
+  // band as it came, without running the pipeline over the page.
+  qvr::platform::PrintQueue queue;
+  queue.name = queue.identifier = "QVR7m";
+  queue.makeAndModel = "Vantor QVR-7m";
+  fake->queueList = {queue};
+  _QVR7M_OPTION o = option("", 6);
+  o.outputPath[0] = '\0';
+  ASSERT_EQ(QVPrintFile("QVR7m", {0, 12000, 64, 14000}, solidPng(0, 0, 0, 255).c_str(), false, o), 0);
+  std::vector<std::filesystem::path> spools;
+  for (const auto& e : std::filesystem::directory_iterator(dir.file("cache")))
+    if (e.path().extension() == ".tmp") spools.push_back(e.path());
+  ASSERT_EQ(spools.size(), 1u);
+  std::ifstream in(spools[0], std::ios::binary);
+  std::vector<std::pair<int32_t, uint32_t>> bands;  // first line, lines
+  uint32_t header[4];
+  while (in.read(reinterpret_cast<char*>(header), sizeof header) && (header[0] != 0 || header[1] != 0)) {
+    EXPECT_EQ(header[0], 10800u);
+    bands.emplace_back(static_cast<int32_t>(header[3]), header[1]);
+    in.seekg(std::streamoff{header[0]} * header[1] * header[2], std::ios::cur);
+  }
+  EXPECT_EQ(bands, (std::vector<std::pair<int32_t, uint32_t>>{{12000, 600}, {12600, 600}}));
 }
 
 TEST_F(PrintFileTest, HalfTransparentWhiteLaysNoInkOnAColourJob) {
