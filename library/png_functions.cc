@@ -185,6 +185,25 @@ bool SavePNG(const char* path, const _IMAGE_DATA* image) {
   return std::fclose(file) == 0 && written;
 }
 
+namespace {
+
+// A destination position's two source samples and their weights, with the
+// corners aligned: position i of n over a source of m.
+struct Tap {
+  uint64_t first;
+  uint64_t second;  // clamped to the last sample: its weight is 0 there
+  double firstWeight;
+  double secondWeight;
+};
+
+Tap tapAt(uint64_t i, uint64_t n, uint64_t m) {
+  const double s = static_cast<double>(m - 1) * static_cast<double>(i) / static_cast<double>(n - 1);
+  const uint64_t first = static_cast<uint64_t>(s);
+  return {first, first + 1 < m ? first + 1 : m - 1, static_cast<double>(first + 1) - s, s - static_cast<double>(first)};
+}
+
+}  // namespace
+
 bool ResizeImage(const _IMAGE_DATA* source, _IMAGE_DATA* destination) {
   if (source == nullptr || destination == nullptr || source->pixels == nullptr || destination->pixels == nullptr)
     return true;
@@ -207,30 +226,29 @@ bool ResizeImage(const _IMAGE_DATA* source, _IMAGE_DATA* destination) {
     d[row * wd * cd + column * cd + channel] = static_cast<uint8_t>(std::floor(v + 0.5));
   };
   for (uint64_t y = 0; y + 1 < hd; ++y) {
-    const double sy = static_cast<double>(hs - 1) * static_cast<double>(y) / static_cast<double>(hd - 1);
-    const uint64_t r = static_cast<uint64_t>(sy);
-    const uint64_t r1 = r + 1 < hs ? r + 1 : hs - 1;
-    const double a = static_cast<double>(r + 1) - sy;
-    const double b = sy - static_cast<double>(r);
+    const Tap r = tapAt(y, hd, hs);
+    const double a = r.firstWeight;
+    const double b = r.secondWeight;
     for (uint64_t x = 0; x + 1 < wd; ++x) {
-      const double sx = static_cast<double>(ws - 1) * static_cast<double>(x) / static_cast<double>(wd - 1);
-      const uint64_t c = static_cast<uint64_t>(sx);
-      const uint64_t c1 = c + 1 < ws ? c + 1 : ws - 1;
-      const double p = static_cast<double>(c + 1) - sx;
-      const double q = sx - static_cast<double>(c);
+      const Tap c = tapAt(x, wd, ws);
+      const double p = c.firstWeight;
+      const double q = c.secondWeight;
       const double sum = a * p + a * q + b * p + b * q;
       for (uint64_t k = 0; k < cd; ++k)
-        put(y, x, k, (at(r, c, k) * a * p + at(r, c1, k) * a * q + at(r1, c, k) * b * p + at(r1, c1, k) * b * q) / sum);
+        put(y, x, k,
+            (at(r.first, c.first, k) * a * p + at(r.first, c.second, k) * a * q + at(r.second, c.first, k) * b * p +
+             at(r.second, c.second, k) * b * q) /
+                sum);
     }
-    for (uint64_t k = 0; k < cd; ++k) put(y, wd - 1, k, (at(r, ws - 1, k) * a + at(r1, ws - 1, k) * b) / (a + b));
+    for (uint64_t k = 0; k < cd; ++k)
+      put(y, wd - 1, k, (at(r.first, ws - 1, k) * a + at(r.second, ws - 1, k) * b) / (a + b));
   }
   for (uint64_t x = 0; x + 1 < wd; ++x) {
-    const double sx = static_cast<double>(ws - 1) * static_cast<double>(x) / static_cast<double>(wd - 1);
-    const uint64_t c = static_cast<uint64_t>(sx);
-    const uint64_t c1 = c + 1 < ws ? c + 1 : ws - 1;
-    const double p = static_cast<double>(c + 1) - sx;
-    const double q = sx - static_cast<double>(c);
-    for (uint64_t k = 0; k < cd; ++k) put(hd - 1, x, k, (at(hs - 1, c, k) * p + at(hs - 1, c1, k) * q) / (p + q));
+    const Tap c = tapAt(x, wd, ws);
+    for (uint64_t k = 0; k < cd; ++k)
+      put(hd - 1, x, k,
+          (at(hs - 1, c.first, k) * c.firstWeight + at(hs - 1, c.second, k) * c.secondWeight) /
+              (c.firstWeight + c.secondWeight));
   }
   for (uint64_t k = 0; k < cd; ++k) put(hd - 1, wd - 1, k, at(hs - 1, ws - 1, k));
   return true;
