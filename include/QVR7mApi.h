@@ -12,5 +12,6 @@
 #include "qvr7m_image_process.h"
 #include "qvr7m_printer.h"
 #include "qvr7m_job_file.h"
+#include "qvr7m_model.h"
 
 #endif
