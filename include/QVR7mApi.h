@@ -13,5 +13,6 @@
 #include "qvr7m_printer.h"
 #include "qvr7m_job_file.h"
 #include "qvr7m_model.h"
+#include "qvr7m_job_tools.h"
 
 #endif

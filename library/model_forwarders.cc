@@ -1,5 +1,6 @@
 // The model's own entry points: each is one call of its target with the
 // same arguments (a tail jump once optimised).
+#include "qvr7m_job_tools.h"
 #include "qvr7m_model.h"
 
 extern "C" {
@@ -52,6 +53,13 @@ int QVR7mExtractData(const char* jobPath, _JOB_FILE_INFO* info, const char* pngP
 }
 int QVR7mPrintTime(const char* jobPath, const char* outputPath) {
   return QVPrintTime(jobPath, outputPath);
+}
+
+int QVR7mStackData(const char* first, const char* second, uint32_t pause, const char* output) {
+  return QVStackData(first, second, pause, output);
+}
+int QVR7mStackData_MMB(const char* first, const char* second, uint32_t pause, int mode, const char* output) {
+  return QVStackData_MMB(first, second, pause, mode, output);
 }
 
 }  // extern "C"

@@ -138,7 +138,7 @@ long zlibSize(const uint8_t* p, std::size_t n) {
 
 class Walker {
  public:
-  explicit Walker(const std::vector<uint8_t>& bytes) : b_(bytes) {}
+  Walker(const std::vector<uint8_t>& bytes, const WalkAllowances& allow) : b_(bytes), allow_(allow) {}
 
   JobWalk run() {
     JobWalk walk;
@@ -151,6 +151,7 @@ class Walker {
 
  private:
   const std::vector<uint8_t>& b_;
+  const WalkAllowances allow_;
   std::size_t at_ = 0;
   std::string error_;
   JobSummary job_;
@@ -286,7 +287,8 @@ class Walker {
     const uint8_t* p = e.payload;
     switch (e.code) {
       case 0x006F:
-        if (p[0] != (job_.previewMode == 1 ? 1 : 0)) return fail("output kind does not match the preview mode");
+        if (!allow_.outputKindKept && p[0] != (job_.previewMode == 1 ? 1 : 0))
+          return fail("output kind does not match the preview mode");
         break;
       case 0x0071:
         if (p[58] != 1) return fail("environment record without its closing 1");
@@ -534,11 +536,11 @@ uint32_t formatWordChecksum(const uint8_t* p, std::size_t n) {
   return sum;
 }
 
-JobWalk walkJob(const std::vector<uint8_t>& bytes) {
-  return Walker(bytes).run();
+JobWalk walkJob(const std::vector<uint8_t>& bytes, const WalkAllowances& allow) {
+  return Walker(bytes, allow).run();
 }
 
-JobWalk walkJobFile(const std::string& path) {
+JobWalk walkJobFile(const std::string& path, const WalkAllowances& allow) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     JobWalk walk;
@@ -546,7 +548,7 @@ JobWalk walkJobFile(const std::string& path) {
     return walk;
   }
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return walkJob(bytes);
+  return walkJob(bytes, allow);
 }
 
 }  // namespace qvr::test
