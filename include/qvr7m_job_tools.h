@@ -20,8 +20,24 @@ int QVStackData(const char* first, const char* second, uint32_t pause, const cha
  * such a job or the platens differ. */
 int QVStackData_MMB(const char* first, const char* second, uint32_t pause, int mode, const char* output);
 
+/* Sets the white pass steps of a two-layer job to the low bytes of first and
+ * second. Returns 0, -3001, -3002 (files), -3004 (damaged), -3005
+ * (malformed) or -3000; a partial output stays. */
+int QVModifyDivide2(const char* input, const char* output, int first, uint32_t second);
+/* Prepares a white job for polyester garments at level 0 to 4. Returns 0,
+ * -3101, -3102, -3104, -3105 or -3100 (a level or job the rules refuse). */
+int QVPolyEData(const char* input, const char* output, uint32_t level);
+/* Turns a job into a reversal print (colour layers first) with the
+ * black-enhance level 0 to 3 (low byte). Returns 0, -3401, -3402, -3404,
+ * -3405 or -3400. */
+int QVReversalData(const char* input, const char* output, int level);
+
 int QVR7mStackData(const char* first, const char* second, uint32_t pause, const char* output);
 int QVR7mStackData_MMB(const char* first, const char* second, uint32_t pause, int mode, const char* output);
+
+int QVR7mModifyDivide2(const char* input, const char* output, int first, uint32_t second);
+int QVR7mPolyEData(const char* input, const char* output, uint32_t level);
+int QVR7mReversalData(const char* input, const char* output, int level);
 
 QVR7M_EXTERN_C_END
 

@@ -123,3 +123,70 @@ int translate(int internal, int base, bool twoInputBands, const std::function<in
 }
 
 }  // namespace qvr::transform
+
+namespace qvr::transform {
+
+namespace {
+
+int writeThrough(CZepCmd& in, CZepCmd& out, const Edit& edit) {
+  const int e = edit ? edit(in) : kWrite;
+  if (e < 0) return e;
+  if (e == kDrop) return 0;
+  return out.Write(&in) < 0 ? -1 : 0;
+}
+
+}  // namespace
+
+int copyHeader(CZepCmd& in, CZepCmd& out, const Edit& edit, bool previewAfter, bool* pending) {
+  if (pending != nullptr) *pending = false;
+  for (;;) {
+    const int n = readInput(in, 0);
+    if (n < 0) return n;
+    if (n == 0) return kStartBlock;
+    const bool headMove = sharpCode(in) == 0x0008;
+    if (const int r = writeThrough(in, out, edit); r < 0) return r;
+    if (headMove) break;
+  }
+  if (!previewAfter) return 0;
+  const int n = readInput(in, 0);
+  if (n <= 0) return n < 0 ? n : kMalformedBlock;
+  if (sharpCode(in) == 0x0065) return writeThrough(in, out, edit);
+  if (pending != nullptr) *pending = true;
+  return 0;
+}
+
+int copyLayer(CZepCmd& in, CZepCmd& out, const Edit& edit, bool pending, uint32_t* bytes) {
+  const long start = out.mFile.GetPosition();
+  for (bool have = pending;; have = false) {
+    if (!have) {
+      const int n = readInput(in, 0);
+      if (n < 0) return n;
+      if (n == 0) return kMalformedBlock;
+    }
+    if (isZeroRun(in)) continue;
+    const int code = sharpCode(in);
+    if (code < 0) return kMalformedBlock;
+    if (const int r = writeThrough(in, out, edit); r < 0) return r;
+    if (code == 0x0051) break;
+  }
+  if (bytes != nullptr) *bytes = static_cast<uint32_t>(out.mFile.GetPosition() - start);
+  return 0;
+}
+
+int copyTrailer(CZepCmd& in, CZepCmd& out, const Edit& edit) {
+  const long start = out.mFile.GetPosition();
+  for (;;) {
+    const int n = readInput(in, 0);
+    if (n < 0) return n;
+    if (n == 0) return kMalformedBlock;
+    if (isZeroRun(in)) continue;
+    if (isEndBlock(in)) {
+      setTrailerSize(in, static_cast<uint32_t>(out.mFile.GetPosition() - start));
+      if (out.Write(&in) < 0) return -1;
+      return out.WriteLast();
+    }
+    if (const int r = writeThrough(in, out, edit); r < 0) return r;
+  }
+}
+
+}  // namespace qvr::transform

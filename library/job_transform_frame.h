@@ -68,3 +68,29 @@ int runTransform(const std::function<int()>& open, const std::function<int()>& p
 int translate(int internal, int base, bool twoInputBands, const std::function<int(int)>& ruleCode);
 
 }  // namespace qvr::transform
+
+namespace qvr::transform {
+
+// What an edit hook makes of the element it was given.
+inline constexpr int kWrite = 0;
+inline constexpr int kDrop = 1;
+// Called with each element read; returns kWrite, kDrop or a negative code.
+using Edit = std::function<int(CZepCmd& cmd)>;
+
+// Copies the header of in through its head move mode command (0x0008) to
+// out, each element through edit. With previewAfter set, a preview command
+// right after it is read too: written through edit when it is one, else left
+// in in as the first element of the layers (*pending set). Returns 0 or a
+// negative code (a header cut short: kStartBlock).
+int copyHeader(CZepCmd& in, CZepCmd& out, const Edit& edit, bool previewAfter = false, bool* pending = nullptr);
+// Copies one layer block through its graphics end, each command through
+// edit; pending: in already holds the block's first element. *bytes receives
+// the bytes written for the block. A block cut short or holding an escape
+// block gives kMalformedBlock.
+int copyLayer(CZepCmd& in, CZepCmd& out, const Edit& edit, bool pending = false, uint32_t* bytes = nullptr);
+// Copies the trailer through the end block, each command through edit;
+// writes the end block with the trailer bytes actually written and the
+// final zero fill. No end block gives kMalformedBlock.
+int copyTrailer(CZepCmd& in, CZepCmd& out, const Edit& edit);
+
+}  // namespace qvr::transform

@@ -62,4 +62,14 @@ int QVR7mStackData_MMB(const char* first, const char* second, uint32_t pause, in
   return QVStackData_MMB(first, second, pause, mode, output);
 }
 
+int QVR7mModifyDivide2(const char* input, const char* output, int first, uint32_t second) {
+  return QVModifyDivide2(input, output, first, second);
+}
+int QVR7mPolyEData(const char* input, const char* output, uint32_t level) {
+  return QVPolyEData(input, output, level);
+}
+int QVR7mReversalData(const char* input, const char* output, int level) {
+  return QVReversalData(input, output, level);
+}
+
 }  // extern "C"

@@ -380,8 +380,9 @@ class Walker {
         sawLine = true;
         layer->lineCommands += 1;
         layer->lines.push_back(currentLine);
-      } else if (e.code >= 0x57 &&
-                 (e.code <= 0x64 || e.code == 0x93 || e.code == 0x94 || (e.code >= 0xAB && e.code <= 0xAE))) {
+      } else if (e.code >= 0x57 && (e.code <= 0x64 || e.code == 0x93 || e.code == 0x94 ||
+                                    (allow_.finishingRasterCodes9596 && (e.code == 0x95 || e.code == 0x96)) ||
+                                    (e.code >= 0xAB && e.code <= 0xAE))) {
         if (!sawLine) return fail("raster command before any line command");
         if (e.length < 4) return fail("raster command shorter than its margins");
         // The two margins are the dots cut from either end of the plane, so
@@ -472,7 +473,8 @@ class Walker {
       if (e.length != 40) return fail("special dot counts of length " + std::to_string(e.length));
       dotRecords(e.payload, 2, &job_.specialDots);
       const uint32_t first = job_.specialDots[0].channel;
-      if (!((first == 11 || first == 13) && job_.specialDots[1].channel == first + 1))
+      if (!allow_.specialCountsAnyChannels &&
+          !((first == 11 || first == 13) && job_.specialDots[1].channel == first + 1))
         return fail("special dot counts name channels " + std::to_string(first));
       job_.hasSpecialDots = true;
       job_.specialAmount = be32(e.payload + 36);

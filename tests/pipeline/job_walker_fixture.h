@@ -96,6 +96,12 @@ struct WalkAllowances {
   // The output-kind command 0x006F copied unchanged after the transform
   // changed the preview mode.
   bool outputKindKept = false;
+  // Raster codes 0x0095 and 0x0096 (colour planes renamed to finishing
+  // fluid beyond its two codes).
+  bool finishingRasterCodes9596 = false;
+  // A special dot-count command 0x00A6 whose records are not the two special
+  // channels (written where no special dots were moved).
+  bool specialCountsAnyChannels = false;
 };
 
 // Walks a whole job held in memory / in a file.
