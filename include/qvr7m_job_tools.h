@@ -20,6 +20,10 @@ int QVStackData(const char* first, const char* second, uint32_t pause, const cha
  * such a job or the platens differ. */
 int QVStackData_MMB(const char* first, const char* second, uint32_t pause, int mode, const char* output);
 
+/* Splits a white-and-colour job into a white job and a colour job. Returns 0,
+ * -2901, -2902, -2903 (files), -2904 (damaged), -2905 (not a white-and-colour
+ * job, or malformed) or -2900; neither output remains on failure. */
+int QVSplitData(const char* input, const char* whiteOutput, const char* colourOutput);
 /* Sets the white pass steps of a two-layer job to the low bytes of first and
  * second. Returns 0, -3001, -3002 (files), -3004 (damaged), -3005
  * (malformed) or -3000; a partial output stays. */
@@ -35,6 +39,7 @@ int QVReversalData(const char* input, const char* output, int level);
 int QVR7mStackData(const char* first, const char* second, uint32_t pause, const char* output);
 int QVR7mStackData_MMB(const char* first, const char* second, uint32_t pause, int mode, const char* output);
 
+int QVR7mSeparateData(const char* input, const char* whiteOutput, const char* colourOutput);
 int QVR7mModifyDivide2(const char* input, const char* output, int first, uint32_t second);
 int QVR7mPolyEData(const char* input, const char* output, uint32_t level);
 int QVR7mReversalData(const char* input, const char* output, int level);

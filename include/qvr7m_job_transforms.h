@@ -74,6 +74,40 @@ class CStackZep_MMB : public CStackZep {
   int Process(uint32_t pause, int mode);
 };
 
+// Splits a white-and-colour job into a white job (every layer with white)
+// and a colour job (every layer with colour planes); finishing-fluid raster
+// and counts are dropped.
+class CSplitZep {
+ public:
+  CSplitZep();
+  virtual ~CSplitZep();
+  CSplitZep(const CSplitZep&) = delete;
+  CSplitZep& operator=(const CSplitZep&) = delete;
+  int Open(const char* input, const char* whiteOutput, const char* colourOutput);
+  int Process();
+  // Gathers the counts of the whole input and goes back to its start.
+  int PreProcess();
+  int ProcessHeader();
+  int ProcessGraphic();
+  int ProcessFooter();
+  int Close();
+
+ protected:
+  CZepCmd mIn;
+  CZepCmd mWhite;
+  CZepCmd mColour;
+  uint32_t mBoth = 0;        // c1: layers with colour planes and white
+  uint32_t mColourOnly = 0;  // c2: layers with colour planes and no white
+  uint8_t mPassField = 0;    // of the last layer with colour planes
+  uint8_t mPrintMethod = 0;  // driver settings 2, byte 14
+  int mInputLayers = 0;
+  int mLayers[2] = {};   // print layers of the white and the colour output
+  int mEntries[2] = {};  // their layer entries
+  // Per output, per layer written: bytes, first line, line commands.
+  std::vector<uint32_t> mLayerStats[2];
+  long mTrailerStart[2] = {};
+};
+
 // The one-input rewrites: each copies its input into its output in one
 // forward pass (the reversal reads its layers twice), changing a few
 // settings.
