@@ -20,6 +20,11 @@ int QVStackData(const char* first, const char* second, uint32_t pause, const cha
  * such a job or the platens differ. */
 int QVStackData_MMB(const char* first, const char* second, uint32_t pause, int mode, const char* output);
 
+/* Merges a white job with a one-layer colour job of the same page: the white
+ * job's last layer prints both. Returns 0, -2801 to -2803 (files), -2804 and
+ * -2806 (white job damaged or not as required), -2805 and -2807 (colour
+ * job), -2809 platens differ, -2810 resolutions differ, -2800. */
+int QVMergeData(const char* white, const char* colour, const char* output);
 /* Splits a white-and-colour job into a white job and a colour job. Returns 0,
  * -2901, -2902, -2903 (files), -2904 (damaged), -2905 (not a white-and-colour
  * job, or malformed) or -2900; neither output remains on failure. */
@@ -39,6 +44,7 @@ int QVReversalData(const char* input, const char* output, int level);
 int QVR7mStackData(const char* first, const char* second, uint32_t pause, const char* output);
 int QVR7mStackData_MMB(const char* first, const char* second, uint32_t pause, int mode, const char* output);
 
+int QVR7mMergeData(const char* white, const char* colour, const char* output);
 int QVR7mSeparateData(const char* input, const char* whiteOutput, const char* colourOutput);
 int QVR7mModifyDivide2(const char* input, const char* output, int first, uint32_t second);
 int QVR7mPolyEData(const char* input, const char* output, uint32_t level);

@@ -74,6 +74,51 @@ class CStackZep_MMB : public CStackZep {
   int Process(uint32_t pause, int mode);
 };
 
+// Merges a white job (W, first) with a one-layer colour job (C, second):
+// W's last layer prints white and colour in the same pass.
+class CMergeZep {
+ public:
+  CMergeZep();
+  virtual ~CMergeZep();
+  CMergeZep(const CMergeZep&) = delete;
+  CMergeZep& operator=(const CMergeZep&) = delete;
+  int Open(const char* white, const char* colour, const char* output);
+  int Process();
+  int ProcessHeader();
+  int ProcessHeader_Color();
+  int ProcessHeader_White();
+  int ProcessGraphic();
+  int ProcessGraphic_WOnly();
+  int ProcessGraphic_CMYKW();
+  int ProcessFooter();
+  int Close();
+
+ protected:
+  bool mSpecial = false;  // CMergeSpecialZep: W is a one-layer special-colour job
+  CZepCmd mWhite;
+  CZepCmd mColour;
+  CZepCmd mOutput;
+  uint8_t mColourFlags = 0;
+  uint32_t mPlatenWidth = 0;
+  uint32_t mPlatenHeight = 0;
+  int mWhiteLayers = 0;
+  uint8_t mPassField = 0;  // the merged layer's values
+  uint8_t mDepth = 0;
+  uint8_t mExtraInk = 0;
+  uint32_t mLayerBytes = 0;
+  uint32_t mFirstLine = 0;
+  uint32_t mLineCommands = 0;
+  CCmdInk mInk;
+};
+
+// Merges a one-layer special-colour job (first) with a one-layer colour job.
+class CMergeSpecialZep : public CMergeZep {
+ public:
+  CMergeSpecialZep();
+  ~CMergeSpecialZep() override;
+  int ProcessHeader_Special();
+};
+
 // Splits a white-and-colour job into a white job (every layer with white)
 // and a colour job (every layer with colour planes); finishing-fluid raster
 // and counts are dropped.

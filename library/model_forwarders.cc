@@ -62,6 +62,9 @@ int QVR7mStackData_MMB(const char* first, const char* second, uint32_t pause, in
   return QVStackData_MMB(first, second, pause, mode, output);
 }
 
+int QVR7mMergeData(const char* white, const char* colour, const char* output) {
+  return QVMergeData(white, colour, output);
+}
 int QVR7mSeparateData(const char* input, const char* whiteOutput, const char* colourOutput) {
   return QVSplitData(input, whiteOutput, colourOutput);
 }
