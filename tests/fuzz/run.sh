@@ -3,7 +3,8 @@
 # UBSan and runs it.
 #   tests/fuzz/run.sh [seconds] [work folder] [target]
 # seconds: -max_total_time (default 60). target: zep_file (the job-file
-# reader, default) or job_commands (the element copy and the print time).
+# reader, default), job_commands (the element copy and the print time) or
+# job_transforms (the merge and the split).
 # The corpus starts from the seed jobs in tests/fuzz/seeds/ and grows in
 # the work folder (default build/fuzz), one per target.
 set -euo pipefail
@@ -20,6 +21,11 @@ case "$target" in
   job_commands)
     corpus="$work/corpus-job_commands"
     sources=("$root"/library/job_commands.cc "$root"/library/print_time.cc "$here"/job_commands_fuzz.cc) ;;
+  job_transforms)
+    corpus="$work/corpus-job_transforms"
+    sources=("$root"/library/job_commands.cc "$root"/library/dot_count_params.cc
+             "$root"/library/job_transform_frame.cc "$root"/library/job_merging.cc "$root"/library/job_splitting.cc
+             "$here"/job_transforms_fuzz.cc) ;;
   *) echo "unknown target $target" >&2; exit 2 ;;
 esac
 mkdir -p "$corpus" "$work/findings"
