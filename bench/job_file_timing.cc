@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/synthetic_job.h"
 #include "bench/synthetic_page.h"
 #include "library/zep_file.h"
-#include "pipeline/job_sink.h"
-#include "qvr7m_image_process.h"
 #include "qvr7m_job_file.h"
 
 namespace {
@@ -30,39 +29,13 @@ double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-int writeJob(const std::string& path, int pageSize) {
-  _QVR7M_OPTION o = qvr::bench::benchOptions(pageSize, 0);
-  if (QVR7m_CheckOption(1, o) != 0) return -1;
-  QVR7m_ModifyOption(&o);
-  const PRINT_INFO print = QVR7m_OptionToPrintInfo(o);
-  FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) return -1;
-  SENDDATA_PARAM* sink = OpenSendDataParam(out);
-  int32_t err = 0;
-  _IMG_PROCESS_PARAM* h =
-      OpenZEImgProcessParam(print.platenWidth, print, QVR7m_OptionToOutputInfo(1, o), sink, ZESendData, &err);
-  if (err != 0) return err;
-  std::vector<uint8_t> rgb;
-  for (int y = 0; y < print.platenHeight; y += 600) {
-    const int rows = std::min(600, print.platenHeight - y);
-    qvr::bench::photoRows(print.platenWidth, print.platenHeight, y, rows, rgb);
-    const uint32_t header[4] = {0, static_cast<uint32_t>(print.platenWidth), static_cast<uint32_t>(rows), 0};
-    if ((err = ZEImgProcess(h, rgb.data(), header, static_cast<uint32_t>(y), 0, 0)) != 0) return err;
-  }
-  err = ZEEndPage(h, 0);
-  const int closed = CloseZEImgProcessParam(h);
-  CloseZESendDataParam(sink);
-  std::fclose(out);
-  return err != 0 ? err : closed;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const int pageSize = argc > 1 ? std::atoi(argv[1]) : 1;
   const std::string job = argc > 2 ? argv[2] : "/tmp/qvr7m-timing.zeq7";
   qvr::bench::useGeneratedDriverFolder();
-  if (const int r = writeJob(job, pageSize); r != 0) {
+  if (const int r = qvr::bench::writeSyntheticJob(job, pageSize, 2); r != 0) {
     std::fprintf(stderr, "job not written: %d\n", r);
     return 1;
   }

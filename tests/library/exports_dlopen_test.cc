@@ -114,6 +114,25 @@ TEST_F(ExportsTest, ForwardersGiveTheirTargetsResults) {
   ::unsetenv("QVR7M_DRIVER_DIR");
 }
 
+TEST_F(ExportsTest, SeparateDataIsTheSplit) {
+  using Split = int (*)(const char*, const char*, const char*);
+  qvr::test::JobPlan plan = qvr::test::makePlan(2);
+  plan.bands = {{0, 6, 1, 2, 1, 4, 0xF0}, {2, 0, 1, 2, 1, 4, 0x0F}};
+  const qvr::test::WrittenJob job = qvr::test::writeJob(plan);
+  ASSERT_EQ(job.result, 0);
+  qvr::test::TempDir dir;
+  qvr::test::TempFile file(job.bytes);
+  const std::string w1 = dir.file("w1"), c1 = dir.file("c1"), w2 = dir.file("w2"), c2 = dir.file("c2");
+  EXPECT_EQ(symbol<Split>("QVR7mSeparateData")(file.path(), w1.c_str(), c1.c_str()),
+            symbol<Split>("QVSplitData")(file.path(), w2.c_str(), c2.c_str()));
+  EXPECT_EQ(readText(w1), readText(w2));
+  EXPECT_EQ(readText(c1), readText(c2));
+  EXPECT_FALSE(readText(w1).empty());
+  // And on a job that is refused.
+  qvr::test::TempFile colour(qvr::test::writeJob(qvr::test::makePlan(0)).bytes);
+  EXPECT_EQ(symbol<Split>("QVR7mSeparateData")(colour.path(), w1.c_str(), c1.c_str()), -2905);
+}
+
 TEST_F(ExportsTest, CustomModeComesFromTheModelsPropertyList) {
   using GetCustom = int (*)();
   qvr::test::TempDir dir;
