@@ -155,16 +155,15 @@ class CSplitZep {
 
 // The one-input rewrites: each copies its input into its output in one
 // forward pass (the reversal reads its layers twice), changing a few
-// settings.
-class CModifyDivide2 {
+// settings. The base holds the input reader, the output writer and the
+// input's layer count.
+class CJobRewrite {
  public:
-  CModifyDivide2();
-  virtual ~CModifyDivide2();
-  CModifyDivide2(const CModifyDivide2&) = delete;
-  CModifyDivide2& operator=(const CModifyDivide2&) = delete;
+  CJobRewrite();
+  virtual ~CJobRewrite();
+  CJobRewrite(const CJobRewrite&) = delete;
+  CJobRewrite& operator=(const CJobRewrite&) = delete;
   int Open(const char* input, const char* output);
-  // Sets the white pass steps of the two layers to first and second.
-  int Process(uint8_t first, uint8_t second);
   int Close();
 
  protected:
@@ -173,76 +172,48 @@ class CModifyDivide2 {
   uint8_t mLayers = 0;
 };
 
+// Sets the white pass steps of a two-layer job.
+class CModifyDivide2 : public CJobRewrite {
+ public:
+  CModifyDivide2();
+  ~CModifyDivide2() override;
+  int Process(uint8_t first, uint8_t second);
+};
+
 // Prepares a white job (and its colour layer) for polyester garments.
-class CPolyEZep {
+class CPolyEZep : public CJobRewrite {
  public:
   CPolyEZep();
-  virtual ~CPolyEZep();
-  CPolyEZep(const CPolyEZep&) = delete;
-  CPolyEZep& operator=(const CPolyEZep&) = delete;
-  int Open(const char* input, const char* output);
+  ~CPolyEZep() override;
   // level 0 to 4; others are refused (-409).
   int Process(int level);
-  int Close();
-
- protected:
-  CZepCmd mIn;
-  CZepCmd mOut;
-  uint8_t mLayers = 0;
 };
 
 // Turns a job into a reversal print: its colour layers first, then white,
 // with a black-enhance level.
-class CReversalZep {
+class CReversalZep : public CJobRewrite {
  public:
   CReversalZep();
-  virtual ~CReversalZep();
-  CReversalZep(const CReversalZep&) = delete;
-  CReversalZep& operator=(const CReversalZep&) = delete;
-  int Open(const char* input, const char* output);
+  ~CReversalZep() override;
   // level 0 to 3; others are refused (-409).
   int Process(uint8_t level);
-  int Close();
-
- protected:
-  CZepCmd mIn;
-  CZepCmd mOut;
-  uint8_t mLayers = 0;
 };
 
 // Turns the colour planes of a job into finishing-fluid planes.
-class CConvOCUA {
+class CConvOCUA : public CJobRewrite {
  public:
   CConvOCUA();
-  virtual ~CConvOCUA();
-  CConvOCUA(const CConvOCUA&) = delete;
-  CConvOCUA& operator=(const CConvOCUA&) = delete;
-  int Open(const char* input, const char* output);
+  ~CConvOCUA() override;
   int Process();
-  int Close();
-
- protected:
-  CZepCmd mIn;
-  CZepCmd mOut;
-  uint8_t mLayers = 0;
 };
 
 // Turns colour planes into special-colour planes: mode 1 black and cyan,
 // mode 0 black and yellow (the other colours dropped).
-class CConvSpecial {
+class CConvSpecial : public CJobRewrite {
  public:
   CConvSpecial();
-  virtual ~CConvSpecial();
-  CConvSpecial(const CConvSpecial&) = delete;
-  CConvSpecial& operator=(const CConvSpecial&) = delete;
-  int Open(const char* input, const char* output);
+  ~CConvSpecial() override;
   int Process(int mode);
-  int Close();
-
- protected:
-  CZepCmd mIn;
-  CZepCmd mOut;
-  uint8_t mLayers = 0;
 };
 
 #endif

@@ -51,26 +51,27 @@ void moveCommand73(CZepCmd& cmd) {
   cmd.mPayload.SetByte(1, 0);
 }
 
-int openRewrite(CZepCmd& in, CZepCmd& out, const char* input, const char* output) {
-  return tf::openFiles({{&in, input, false}, {&out, output, true}});
-}
-
 }  // namespace
 
-// --- CModifyDivide2 ----------------------------------------------------------
-
-CModifyDivide2::CModifyDivide2() = default;
-CModifyDivide2::~CModifyDivide2() {
+CJobRewrite::CJobRewrite() = default;
+CJobRewrite::~CJobRewrite() {
   Close();
 }
-int CModifyDivide2::Open(const char* input, const char* output) {
-  return openRewrite(mIn, mOut, input, output);
+
+int CJobRewrite::Open(const char* input, const char* output) {
+  return tf::openFiles({{&mIn, input, false}, {&mOut, output, true}});
 }
-int CModifyDivide2::Close() {
+
+int CJobRewrite::Close() {
   mIn.Close();
   mOut.Close();
   return 0;
 }
+
+// --- CModifyDivide2 ----------------------------------------------------------
+
+CModifyDivide2::CModifyDivide2() = default;
+CModifyDivide2::~CModifyDivide2() = default;
 
 int CModifyDivide2::Process(uint8_t first, uint8_t second) {
   // A preview right after the header (preview mode 1) is copied with it.
@@ -121,17 +122,7 @@ constexpr PolyesterLevel kPolyester[] = {
 }  // namespace
 
 CPolyEZep::CPolyEZep() = default;
-CPolyEZep::~CPolyEZep() {
-  Close();
-}
-int CPolyEZep::Open(const char* input, const char* output) {
-  return openRewrite(mIn, mOut, input, output);
-}
-int CPolyEZep::Close() {
-  mIn.Close();
-  mOut.Close();
-  return 0;
-}
+CPolyEZep::~CPolyEZep() = default;
 
 int CPolyEZep::Process(int level) {
   if (level < 0 || level > 4) return kLevelRefused;
@@ -205,17 +196,7 @@ int CPolyEZep::Process(int level) {
 // --- CReversalZep --------------------------------------------------------------
 
 CReversalZep::CReversalZep() = default;
-CReversalZep::~CReversalZep() {
-  Close();
-}
-int CReversalZep::Open(const char* input, const char* output) {
-  return openRewrite(mIn, mOut, input, output);
-}
-int CReversalZep::Close() {
-  mIn.Close();
-  mOut.Close();
-  return 0;
-}
+CReversalZep::~CReversalZep() = default;
 
 int CReversalZep::Process(uint8_t level) {
   static constexpr uint8_t kBlackEnhance[] = {0, 25, 45, 70};
@@ -306,17 +287,7 @@ int CReversalZep::Process(uint8_t level) {
 // --- CConvOCUA -------------------------------------------------------------------
 
 CConvOCUA::CConvOCUA() = default;
-CConvOCUA::~CConvOCUA() {
-  Close();
-}
-int CConvOCUA::Open(const char* input, const char* output) {
-  return openRewrite(mIn, mOut, input, output);
-}
-int CConvOCUA::Close() {
-  mIn.Close();
-  mOut.Close();
-  return 0;
-}
+CConvOCUA::~CConvOCUA() = default;
 
 int CConvOCUA::Process() {
   bool pending = false;
@@ -357,17 +328,7 @@ int CConvOCUA::Process() {
 // --- CConvSpecial ----------------------------------------------------------------
 
 CConvSpecial::CConvSpecial() = default;
-CConvSpecial::~CConvSpecial() {
-  Close();
-}
-int CConvSpecial::Open(const char* input, const char* output) {
-  return openRewrite(mIn, mOut, input, output);
-}
-int CConvSpecial::Close() {
-  mIn.Close();
-  mOut.Close();
-  return 0;
-}
+CConvSpecial::~CConvSpecial() = default;
 
 int CConvSpecial::Process(int mode) {
   bool pending = false;

@@ -22,11 +22,6 @@ namespace {
 using qvr::test::TempFile;
 namespace craft = qvr::test::craft;
 
-std::vector<uint8_t> readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Copies a job element by element; returns the first negative read result
 // or 0, and the sizes of the elements read.
 struct Copied {
@@ -54,24 +49,9 @@ Copied copyJob(const std::vector<uint8_t>& job) {
     EXPECT_EQ(writer.Write(&reader), 0);
   }
   writer.Close();
-  c.bytes = readAll(outPath);
+  c.bytes = qvr::test::readFile(outPath);
   ::unlink(outPath.c_str());
   return c;
-}
-
-_QVR7M_OPTION pageOption(uint8_t inkMode, uint8_t resolution) {
-  _QVR7M_OPTION o{};
-  o.copies = 1;
-  std::strcpy(o.jobName, "copy");
-  o.pageSize = 4;
-  o.inkMode = inkMode;
-  o.resolution = resolution;
-  o.inkVolume = 10;
-  o.highlight = 5;
-  o.mask = 3;
-  o.minWhite = 1;
-  o.choke = 2;
-  return o;
 }
 
 TEST(JobCommands, CopiesAreByteIdentical) {
@@ -91,7 +71,8 @@ TEST(JobCommands, CopiesAreByteIdentical) {
   };
   for (const Page& p : {Page{2, 1, 0, 0, 0, 1}, Page{0, 3, 0, 0, 0, 0}, Page{1, 4, 0, 0, 0, 1}, Page{2, 2, 3, 0, 0, 0},
                         Page{2, 1, 0, 1, 1, 1}, Page{3, 0, 0, 0, 0, 0}}) {
-    _QVR7M_OPTION o = pageOption(p.inkMode, p.resolution);
+    _QVR7M_OPTION o = qvr::test::pageOption(p.inkMode);
+    o.resolution = p.resolution;
     o.finishing = p.finishing;
     o.highlight = p.resolution == 2 ? 3 : 5;
     o.divide = p.divide;
@@ -160,7 +141,7 @@ TEST(JobCommands, ElementEdgeCases) {
     EXPECT_EQ(w.WriteBuff(&bytes), length);
     EXPECT_EQ(w.WriteLast(), 0);
     w.Close();
-    EXPECT_EQ(readAll(out.path()).size(), static_cast<std::size_t>(length + fill));
+    EXPECT_EQ(qvr::test::readFile(out.path()).size(), static_cast<std::size_t>(length + fill));
   }
 
   // The compression and line commands the writer makes.
@@ -170,7 +151,7 @@ TEST(JobCommands, ElementEdgeCases) {
   EXPECT_EQ(w.WriteCompMode(2), 0);
   EXPECT_EQ(w.WriteLineNo(0x1234), 0);
   w.Close();
-  EXPECT_EQ(readAll(out.path()), craft::join({craft::compression(2), craft::line(0x1234)}));
+  EXPECT_EQ(qvr::test::readFile(out.path()), craft::join({craft::compression(2), craft::line(0x1234)}));
 }
 
 TEST(JobCommands, DamagedElementsGiveTheirCodes) {

@@ -241,6 +241,35 @@ TempFile::~TempFile() {
   unlink(path_.c_str());
 }
 
+_QVR7M_OPTION pageOption(uint8_t inkMode) {
+  _QVR7M_OPTION o{};
+  o.copies = 1;
+  std::strcpy(o.jobName, "page");
+  o.pageSize = 4;
+  o.inkMode = inkMode;
+  o.resolution = 1;
+  o.inkVolume = 10;
+  o.highlight = 5;
+  o.mask = 3;
+  o.minWhite = 1;
+  o.choke = 2;
+  return o;
+}
+
+std::vector<uint8_t> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool fileExists(const std::string& path) {
+  return ::access(path.c_str(), F_OK) == 0;
+}
+
 WrittenJob pipelineJob(const _QVR7M_OPTION& option, int width, int height, std::vector<uint8_t> rgb, int toFile) {
   WrittenJob job;
   ::setenv("QVR7M_DRIVER_DIR", QVR7M_BINARY_DIR "/driver/", 0);

@@ -65,6 +65,16 @@ WrittenJob writeJob(const JobPlan& plan);
 WrittenJob pipelineJob(const _QVR7M_OPTION& option, int width, int height, std::vector<uint8_t> rgb = {},
                        int toFile = 1);
 
+// A garment job on the 7 x 8 inch platen at 1212 with the ink mode, the
+// settings every printing test starts from (highlight 5, mask 3, minimum
+// white 1, choke 2).
+_QVR7M_OPTION pageOption(uint8_t inkMode);
+
+// Whole files, for the job-file tools' tests.
+std::vector<uint8_t> readFile(const std::string& path);
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
+bool fileExists(const std::string& path);
+
 // The fixed job time of written jobs.
 inline constexpr uint32_t kJobTime = 1700000000u;
 

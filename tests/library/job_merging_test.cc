@@ -24,20 +24,6 @@ namespace craft = qvr::test::craft;
 
 constexpr std::size_t kStart = 2432;
 
-std::vector<uint8_t> readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeAll(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-bool exists(const std::string& path) {
-  return ::access(path.c_str(), F_OK) == 0;
-}
-
 // A white job of two layers and a colour job of one, raster on given lines.
 JobPlan whiteJob(std::vector<int> lines) {
   JobPlan plan = qvr::test::makePlan(1);
@@ -59,8 +45,8 @@ JobPlan colourJob(std::vector<int> lines) {
 class MergeTest : public ::testing::Test {
  protected:
   int merge(const std::vector<uint8_t>& w, const std::vector<uint8_t>& c) {
-    writeAll(white, w);
-    writeAll(colour, c);
+    qvr::test::writeFile(white, w);
+    qvr::test::writeFile(colour, c);
     std::remove(output.c_str());
     return QVMergeData(white.c_str(), colour.c_str(), output.c_str());
   }
@@ -168,7 +154,7 @@ TEST_F(MergeTest, Refusals) {
   for (const auto& cmd : qvr::test::walkJob(c).job.commands)
     if (cmd.code == 0x0050) other[cmd.offset + 8 + 9] = 0x2C, other[cmd.offset + 8 + 8] = 0x01;
   EXPECT_EQ(merge(w, other), -2810);
-  EXPECT_FALSE(exists(output));
+  EXPECT_FALSE(qvr::test::fileExists(output));
   // Platens differ.
   JobPlan wide = colourJob({4});
   wide.print.platenWidth = 1800;
@@ -179,14 +165,14 @@ TEST_F(MergeTest, Refusals) {
   // Headers that end before the head move mode command.
   EXPECT_EQ(merge(w, std::vector<uint8_t>(c.begin(), c.begin() + kStart + 32)), -2807);
   EXPECT_EQ(merge(std::vector<uint8_t>(w.begin(), w.begin() + kStart + 32), c), -2806);
-  EXPECT_FALSE(exists(output));
+  EXPECT_FALSE(qvr::test::fileExists(output));
   // A damaged colour job.
   std::vector<uint8_t> cut = c;
   cut.resize(kStart + 60);
   EXPECT_EQ(merge(w, cut), -2805);
-  EXPECT_FALSE(exists(output));
+  EXPECT_FALSE(qvr::test::fileExists(output));
   EXPECT_EQ(QVMergeData(white.c_str(), colour.c_str(), white.c_str()), -2803);
-  EXPECT_EQ(readAll(white), w);
+  EXPECT_EQ(qvr::test::readFile(white), w);
 }
 
 }  // namespace

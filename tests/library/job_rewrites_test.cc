@@ -22,20 +22,6 @@ using qvr::test::JobPlan;
 using qvr::test::TempDir;
 using qvr::test::WalkAllowances;
 
-std::vector<uint8_t> readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeAll(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-bool exists(const std::string& path) {
-  return ::access(path.c_str(), F_OK) == 0;
-}
-
 // The payload offset of the first command of that code.
 std::size_t payloadOf(const std::vector<uint8_t>& job, uint16_t code) {
   for (const auto& c : qvr::test::walkJob(job).job.commands)
@@ -88,9 +74,9 @@ TEST_F(RewriteTest, PolyesterLevels) {
   for (const Case& c : {Case{2, 120, 170}, Case{0, 10, 10}, Case{4, 20, 20}}) {
     SCOPED_TRACE(c.level);
     qvr::store_be32(&job[dots + 128], c.white);
-    writeAll(input, job);
+    qvr::test::writeFile(input, job);
     ASSERT_EQ(QVPolyEData(input.c_str(), output.c_str(), c.level), 0);
-    const std::vector<uint8_t> out = readAll(output);
+    const std::vector<uint8_t> out = qvr::test::readFile(output);
     const qvr::test::JobWalk walk = qvr::test::walkJob(out);
     ASSERT_TRUE(walk.ok) << walk.error;
     const std::size_t s = payloadOf(out, 0x002D);
@@ -108,12 +94,12 @@ TEST_F(RewriteTest, PolyesterLevels) {
   std::remove(output.c_str());
   std::vector<uint8_t> other = job;
   other[settings + 15] = 7;
-  writeAll(input, other);
+  qvr::test::writeFile(input, other);
   EXPECT_EQ(QVPolyEData(input.c_str(), output.c_str(), 2), -3100);
-  EXPECT_FALSE(exists(output));
-  writeAll(input, job);
+  EXPECT_FALSE(qvr::test::fileExists(output));
+  qvr::test::writeFile(input, job);
   EXPECT_EQ(QVR7mPolyEData(input.c_str(), output.c_str(), 5), -3100);
-  EXPECT_FALSE(exists(output));
+  EXPECT_FALSE(qvr::test::fileExists(output));
 }
 
 TEST_F(RewriteTest, ReversalPrintsColourFirst) {
@@ -126,11 +112,11 @@ TEST_F(RewriteTest, ReversalPrintsColourFirst) {
     if (c.code == 0x0050 && job[c.offset + 8] == 1) job[c.offset + 8 + 11] = 1, job[c.offset + 8 + 12] = 9;
     if (c.code == 0x0054) job[c.offset + 8 + 32 + 11] = 1, job[c.offset + 8 + 32 + 12] = 9;
   }
-  writeAll(input, job);
+  qvr::test::writeFile(input, job);
   for (const auto& [level, e] : {std::pair{0, 0}, std::pair{3, 70}}) {
     SCOPED_TRACE(level);
     ASSERT_EQ(QVReversalData(input.c_str(), output.c_str(), level), 0);
-    const std::vector<uint8_t> out = readAll(output);
+    const std::vector<uint8_t> out = qvr::test::readFile(output);
     const qvr::test::JobWalk walk = qvr::test::walkJob(out);
     ASSERT_TRUE(walk.ok) << walk.error;
     ASSERT_EQ(walk.job.layers.size(), 2u);
@@ -155,7 +141,7 @@ TEST_F(RewriteTest, ReversalPrintsColourFirst) {
 
 TEST_F(RewriteTest, DivideSetsPassStepsAndKeepsPartialOutput) {
   std::vector<uint8_t> job = qvr::test::writeJob(whiteThenColour()).bytes;
-  writeAll(input, job);
+  qvr::test::writeFile(input, job);
   ASSERT_EQ(QVModifyDivide2(input.c_str(), output.c_str(), 0x105, 0x207), 0);
   const qvr::test::JobWalk walk = qvr::test::walkJobFile(output);
   ASSERT_TRUE(walk.ok) << walk.error;
@@ -164,12 +150,12 @@ TEST_F(RewriteTest, DivideSetsPassStepsAndKeepsPartialOutput) {
   EXPECT_EQ(walk.job.layers[0].graphicsStart[2], 0);
   // A damaged job: the partial output stays.
   job.resize(qvr::test::walkJob(job).job.endBlockOffset - 30);
-  writeAll(input, job);
+  qvr::test::writeFile(input, job);
   EXPECT_EQ(QVR7mModifyDivide2(input.c_str(), output.c_str(), 1, 2), -3004);
-  EXPECT_TRUE(exists(output));
+  EXPECT_TRUE(qvr::test::fileExists(output));
   // An output naming its input is refused and the input stays whole.
   EXPECT_EQ(QVModifyDivide2(input.c_str(), input.c_str(), 1, 2), -3002);
-  EXPECT_EQ(readAll(input), job);
+  EXPECT_EQ(qvr::test::readFile(input), job);
 }
 
 TEST_F(RewriteTest, SpecialColoursAndFinishingFluidFromColourPlanes) {
@@ -178,7 +164,7 @@ TEST_F(RewriteTest, SpecialColoursAndFinishingFluidFromColourPlanes) {
   const std::vector<uint8_t> job = qvr::test::writeJob(plan).bytes;
   const qvr::test::JobWalk in = qvr::test::walkJob(job);
   ASSERT_TRUE(in.ok) << in.error;
-  writeAll(input, job);
+  qvr::test::writeFile(input, job);
   {
     CConvSpecial conv;
     ASSERT_EQ(conv.Open(input.c_str(), output.c_str()), 0);

@@ -19,20 +19,6 @@ namespace {
 using qvr::test::JobPlan;
 using qvr::test::TempDir;
 
-std::vector<uint8_t> readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeAll(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-bool exists(const std::string& path) {
-  return ::access(path.c_str(), F_OK) == 0;
-}
-
 bool isWhiteCode(uint16_t c) {
   return c >= 0x5B && c <= 0x64;
 }
@@ -61,7 +47,7 @@ JobPlan whiteThenBoth() {
 class SplitTest : public ::testing::Test {
  protected:
   int split(const std::vector<uint8_t>& job) {
-    writeAll(input, job);
+    qvr::test::writeFile(input, job);
     std::remove(white.c_str());
     std::remove(colour.c_str());
     return QVSplitData(input.c_str(), white.c_str(), colour.c_str());
@@ -107,11 +93,11 @@ TEST_F(SplitTest, EachOutputAnnouncesWhatItHolds) {
     EXPECT_EQ(zep.LoadData(message, 0, &background, 0, 0, 0, 0), 0) << message;
   }
   // The model's entry point gives the same files.
-  const std::vector<uint8_t> w1 = readAll(white);
-  const std::vector<uint8_t> c1 = readAll(colour);
+  const std::vector<uint8_t> w1 = qvr::test::readFile(white);
+  const std::vector<uint8_t> c1 = qvr::test::readFile(colour);
   ASSERT_EQ(QVR7mSeparateData(input.c_str(), white.c_str(), colour.c_str()), 0);
-  EXPECT_EQ(readAll(white), w1);
-  EXPECT_EQ(readAll(colour), c1);
+  EXPECT_EQ(qvr::test::readFile(white), w1);
+  EXPECT_EQ(qvr::test::readFile(colour), c1);
 }
 
 TEST_F(SplitTest, WhiteDepthSpanAndFinishingRaster) {
@@ -150,37 +136,27 @@ TEST_F(SplitTest, WhiteDepthSpanAndFinishingRaster) {
 
 TEST_F(SplitTest, RefusalsLeaveNeitherOutput) {
   EXPECT_EQ(split(qvr::test::writeJob(qvr::test::makePlan(0)).bytes), -2905);
-  EXPECT_FALSE(exists(white));
-  EXPECT_FALSE(exists(colour));
+  EXPECT_FALSE(qvr::test::fileExists(white));
+  EXPECT_FALSE(qvr::test::fileExists(colour));
   std::vector<uint8_t> cut = qvr::test::writeJob(whiteThenBoth()).bytes;
   cut.resize(qvr::test::walkJob(cut).job.endBlockOffset - 40);
   EXPECT_EQ(split(cut), -2904);
-  EXPECT_FALSE(exists(white));
-  EXPECT_FALSE(exists(colour));
+  EXPECT_FALSE(qvr::test::fileExists(white));
+  EXPECT_FALSE(qvr::test::fileExists(colour));
   // Outputs naming the input or each other.
-  writeAll(input, cut);
+  qvr::test::writeFile(input, cut);
   EXPECT_EQ(QVSplitData(input.c_str(), input.c_str(), colour.c_str()), -2902);
-  writeAll(white, {1, 2, 3});
+  qvr::test::writeFile(white, {1, 2, 3});
   EXPECT_EQ(QVSplitData(input.c_str(), white.c_str(), white.c_str()), -2903);
-  EXPECT_EQ(readAll(input), cut);
-  EXPECT_EQ(readAll(white), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(qvr::test::readFile(input), cut);
+  EXPECT_EQ(qvr::test::readFile(white), (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_EQ(QVSplitData(nullptr, white.c_str(), colour.c_str()), -2901);
 }
 
 TEST_F(SplitTest, PipelineJobsWithAndWithoutPause) {
   for (int pause : {0, 1}) {
     SCOPED_TRACE(pause);
-    _QVR7M_OPTION o{};
-    o.copies = 1;
-    std::strcpy(o.jobName, "split");
-    o.pageSize = 4;
-    o.inkMode = 2;
-    o.resolution = 1;
-    o.inkVolume = 10;
-    o.highlight = 5;
-    o.mask = 3;
-    o.minWhite = 1;
-    o.choke = 2;
+    _QVR7M_OPTION o = qvr::test::pageOption(2);
     o.pause = static_cast<uint8_t>(pause);
     const qvr::test::WrittenJob job = qvr::test::pipelineJob(o, 64, 30, {}, 1);
     ASSERT_EQ(job.result, 0);

@@ -22,20 +22,6 @@ using qvr::test::TempDir;
 
 constexpr std::size_t kStart = 2432;  // the start block follows the leading zero bytes
 
-std::vector<uint8_t> readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeAll(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-bool exists(const std::string& path) {
-  return ::access(path.c_str(), F_OK) == 0;
-}
-
 // A colour job of n layers (or a white job), each with a band of raster.
 std::vector<uint8_t> job(int layers, int inkMode = 0, uint8_t value = 0x81) {
   JobPlan plan = qvr::test::makePlan(inkMode);
@@ -55,8 +41,8 @@ struct Stacked {
 class StackingTest : public ::testing::Test {
  protected:
   Stacked stack(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, uint32_t pause = 0) {
-    writeAll(first, a);
-    writeAll(second, b);
+    qvr::test::writeFile(first, a);
+    qvr::test::writeFile(second, b);
     std::remove(output.c_str());
     Stacked s{QVStackData(first.c_str(), second.c_str(), pause, output.c_str()), {}};
     // Stacking drops the previews and copies the output-kind command as it is.
@@ -73,11 +59,11 @@ TEST_F(StackingTest, LayerLimitAndInkFlags) {
   // Six layers: two jobs of three stacked.
   Stacked s = stack(job(3), job(3));
   ASSERT_EQ(s.result, 0);
-  const std::vector<uint8_t> six = readAll(output);
+  const std::vector<uint8_t> six = qvr::test::readFile(output);
   std::vector<uint8_t> five = job(4);
   five[kStart + 13] = 5;  // the limit is checked on the announced counts
   EXPECT_EQ(stack(six, five).result, -2808);
-  EXPECT_FALSE(exists(output));
+  EXPECT_FALSE(qvr::test::fileExists(output));
 
   s = stack(six, job(4));
   ASSERT_EQ(s.result, 0);
@@ -98,7 +84,7 @@ TEST_F(StackingTest, LayerLimitAndInkFlags) {
   finishing[kStart + 12] = 0x30;
   special[kStart + 12] = 0x50;
   EXPECT_EQ(stack(finishing, special).result, -2810);
-  EXPECT_FALSE(exists(output));
+  EXPECT_FALSE(qvr::test::fileExists(output));
 }
 
 TEST_F(StackingTest, PauseLandsInTheSecondJobsFirstLayer) {
@@ -151,26 +137,26 @@ TEST_F(StackingTest, FailuresLeaveNoOutputAndNeverTouchTheInputs) {
   // Platens differ.
   JobPlan wide = qvr::test::makePlan(0, 3);
   EXPECT_EQ(stack(a, qvr::test::writeJob(wide).bytes).result, -2809);
-  EXPECT_FALSE(exists(output));
+  EXPECT_FALSE(qvr::test::fileExists(output));
   // A damaged second job: a command running past the end.
   std::vector<uint8_t> cut = job(1);
   cut.resize(qvr::test::walkJob(cut).job.endBlockOffset - 20);
   EXPECT_EQ(stack(a, cut).result, -2805);
-  EXPECT_FALSE(exists(output));
+  EXPECT_FALSE(qvr::test::fileExists(output));
   // A first job without its start block's length 12.
   std::vector<uint8_t> eleven = job(1);
   eleven[kStart + 5] = 11;
   EXPECT_EQ(stack(eleven, a).result, -2806);
   // Files that can't be opened; an output that is an input.
-  writeAll(first, a);
-  writeAll(second, a);
+  qvr::test::writeFile(first, a);
+  qvr::test::writeFile(second, a);
   EXPECT_EQ(QVStackData(dir.file("none").c_str(), second.c_str(), 0, output.c_str()), -2801);
   EXPECT_EQ(QVStackData(first.c_str(), nullptr, 0, output.c_str()), -2802);
   EXPECT_EQ(QVStackData(first.c_str(), second.c_str(), 0, dir.file("no/out").c_str()), -2803);
   EXPECT_EQ(QVStackData(first.c_str(), second.c_str(), 0, first.c_str()), -2803);
   EXPECT_EQ(QVStackData(first.c_str(), second.c_str(), 0, second.c_str()), -2803);
-  EXPECT_EQ(readAll(first), a);
-  EXPECT_EQ(readAll(second), a);
+  EXPECT_EQ(qvr::test::readFile(first), a);
+  EXPECT_EQ(qvr::test::readFile(second), a);
   EXPECT_EQ(QVR7mStackData(first.c_str(), second.c_str(), 0, output.c_str()), 0);
 }
 
@@ -179,12 +165,12 @@ TEST_F(StackingTest, BaseStackSetsWhitePassSteps) {
   JobPlan plan = qvr::test::makePlan(2);
   plan.layers = {qvr::test::layerInfo(1, 6)};
   const std::vector<uint8_t> b = qvr::test::writeJob(plan).bytes;
-  writeAll(first, job(2, 1));
-  writeAll(second, b);
+  qvr::test::writeFile(first, job(2, 1));
+  qvr::test::writeFile(second, b);
   for (const auto& [mode, stepA, stepB] : {std::tuple{5, 18, 20}, std::tuple{7, 18, 0}, std::tuple{8, 22, 0}}) {
     SCOPED_TRACE(mode);
     ASSERT_EQ(QVStackData_MMB(first.c_str(), second.c_str(), 12, mode, output.c_str()), 0);
-    const std::vector<uint8_t> out = readAll(output);
+    const std::vector<uint8_t> out = qvr::test::readFile(output);
     // Find the graphics starts.
     std::vector<std::size_t> starts;
     for (std::size_t i = kStart; i + 8 < out.size(); i += 4)
@@ -202,9 +188,9 @@ TEST_F(StackingTest, BaseStackSetsWhitePassSteps) {
     EXPECT_EQ(zep.LoadData(message, 0, &background, 0, 0, 0, 0), 0) << message;
   }
   // B of two layers is refused with the base code.
-  writeAll(second, job(2));
+  qvr::test::writeFile(second, job(2));
   EXPECT_EQ(QVR7mStackData_MMB(first.c_str(), second.c_str(), 0, 5, output.c_str()), -2800);
-  EXPECT_FALSE(exists(output));
+  EXPECT_FALSE(qvr::test::fileExists(output));
 }
 
 }  // namespace
@@ -212,17 +198,7 @@ TEST_F(StackingTest, BaseStackSetsWhitePassSteps) {
 namespace {
 
 TEST_F(StackingTest, PipelineJobsInBothPreviewModesStack) {
-  _QVR7M_OPTION o{};
-  o.copies = 1;
-  std::strcpy(o.jobName, "stack");
-  o.pageSize = 4;
-  o.inkMode = 2;
-  o.resolution = 1;
-  o.inkVolume = 10;
-  o.highlight = 5;
-  o.mask = 3;
-  o.minWhite = 1;
-  o.choke = 2;
+  _QVR7M_OPTION o = qvr::test::pageOption(2);
   for (int toFile : {0, 1}) {
     SCOPED_TRACE(toFile);
     const qvr::test::WrittenJob a = qvr::test::pipelineJob(o, 64, 30, {}, toFile);
