@@ -176,3 +176,26 @@ TEST_F(MergeTest, Refusals) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MergeTest, PipelineJobsMerge) {
+  for (int toFile : {0, 1}) {
+    SCOPED_TRACE(toFile);
+    const qvr::test::WrittenJob w = qvr::test::pipelineJob(qvr::test::pageOption(1), 64, 30, {}, toFile);
+    const qvr::test::WrittenJob c = qvr::test::pipelineJob(qvr::test::pageOption(0), 64, 30, {}, toFile);
+    ASSERT_EQ(w.result, 0);
+    ASSERT_EQ(c.result, 0);
+    ASSERT_EQ(merge(w.bytes, c.bytes), 0);
+    const qvr::test::JobWalk m = walk();
+    ASSERT_TRUE(m.ok) << m.error;
+    EXPECT_EQ(m.job.inkFlags, 0x14);
+    EXPECT_FALSE(m.job.hasPreview);
+    CZepFile zep(output.c_str());
+    char message[64];
+    uint32_t background;
+    EXPECT_EQ(zep.LoadData(message, 0, &background, 0, 0, 0, 0), 0) << message;
+  }
+}
+
+}  // namespace
