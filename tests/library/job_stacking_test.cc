@@ -101,6 +101,23 @@ TEST_F(StackingTest, PauseLandsInTheSecondJobsFirstLayer) {
   // start and that the trailer size is the trailer's bytes.
 }
 
+TEST_F(StackingTest, PauseOfAllOnesLeavesTheGraphicsStart) {
+  qvr::test::writeFile(first, job(1));
+  qvr::test::writeFile(second, job(1));
+  ASSERT_EQ(QVStackData(first.c_str(), second.c_str(), 0xFFFFFFFFu, output.c_str()), 0);
+  const qvr::test::JobWalk walk =
+      qvr::test::walkJobFile(output, {.outputKindKept = true, .layoutRecordsDifferFromStarts = true});
+  ASSERT_TRUE(walk.ok) << walk.error;
+  EXPECT_EQ(walk.job.layers[1].graphicsStart[11], 0);
+  const std::vector<uint8_t> out = qvr::test::readFile(output);
+  for (const auto& c : walk.job.commands) {
+    if (c.code != 0x0054) continue;
+    // B's record (the second) still says a pause of 255.
+    EXPECT_EQ(out[c.offset + 8 + 32 + 11], 1);
+    EXPECT_EQ(out[c.offset + 8 + 32 + 12], 255);
+  }
+}
+
 TEST_F(StackingTest, TheStacksPictureIsTheSumOfBoth) {
   const std::vector<uint8_t> a = job(1, 0, 0x81);
   const std::vector<uint8_t> b = job(2, 0, 0x18);
@@ -182,6 +199,9 @@ TEST_F(StackingTest, BaseStackSetsWhitePassSteps) {
     EXPECT_EQ(out[starts[1] + 12], 12);
     EXPECT_EQ(out[starts[1] + 14], stepB);
     EXPECT_EQ(out[kStart + 13], 2);
+    const qvr::test::JobWalk walk =
+        qvr::test::walkJobFile(output, {.outputKindKept = true, .layoutRecordsDifferFromStarts = true});
+    EXPECT_TRUE(walk.ok) << walk.error;
     CZepFile zep(output.c_str());
     char message[64];
     uint32_t background;

@@ -448,7 +448,8 @@ class Walker {
       const uint8_t* body = &b_[at_ + 32 * i];
       const WalkedLayer& layer = job_.layers[i];
       const std::string which = "layout body " + std::to_string(i) + ": ";
-      if (std::memcmp(body, layer.graphicsStart, 16) != 0) return fail(which + "graphics start copy differs");
+      if (!allow_.layoutRecordsDifferFromStarts && std::memcmp(body, layer.graphicsStart, 16) != 0)
+        return fail(which + "graphics start copy differs");
       if (be32(body + 16) != layer.blockBytes)
         return fail(which + "block bytes " + std::to_string(be32(body + 16)) + ", measured " +
                     std::to_string(layer.blockBytes));

@@ -102,6 +102,9 @@ struct WalkAllowances {
   // A special dot-count command 0x00A6 whose records are not the two special
   // channels (written where no special dots were moved).
   bool specialCountsAnyChannels = false;
+  // Layout records whose first 16 bytes differ from their layer's graphics
+  // start (the base stacking's first record, the stacking pause 0xFFFFFFFF).
+  bool layoutRecordsDifferFromStarts = false;
 };
 
 // Walks a whole job held in memory / in a file.
