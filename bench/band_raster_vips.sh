@@ -12,12 +12,14 @@ for side in 3000 8000; do
   vips cast "$work/g.v" "$work/g8.v" uchar
   vips bandjoin "$work/g8.v $work/g8.v $work/g8.v $work/g8.v" "$work/rgba.v"
   scale=$(python3 -c "print(9600 / $side)")
-  for threads in 1 0; do
+  for threads in 1 all; do
+    flags=()
+    [ "$threads" = all ] || flags=(--vips-concurrency="$threads")
     t=$( { /usr/bin/time -f "%U %S" vips resize "$work/rgba.v" "$work/out.v" "$scale" --kernel linear \
-           --vips-concurrency="$threads" >/dev/null; } 2>&1 | tail -1)
+           "${flags[@]}" >/dev/null; } 2>&1 | tail -1)
     cpu=$(echo "$t" | awk '{print $1 + $2}')
     mpx=$(python3 -c "print(round(9600 * 9600 / 1e6 / $cpu, 1))")
-    echo "source ${side}x${side}, concurrency ${threads:-all}: ${cpu} CPU s, ${mpx} Mpx per CPU-second"
+    echo "source ${side}x${side}, threads ${threads}: ${cpu} CPU s, ${mpx} Mpx per CPU-second"
   done
   rm -f "$work/g.v" "$work/g8.v" "$work/rgba.v" "$work/out.v"
 done
