@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -159,7 +160,15 @@ int main(int argc, char** argv) {
     std::vector<std::string> copyArgs = {"copy"};
     copyArgs.insert(copyArgs.end(), c.inputs.begin(), c.inputs.end());
     copyArgs.push_back(folder + "/copy.bin");
+    // Fresh outputs, and the writes of the run before on disk: the page
+    // cache's writeback would otherwise be timed with the next run.
+    auto fresh = [&] {
+      for (const std::string& out : {out1, out2, folder + "/copy.bin"}) std::remove(out.c_str());
+      ::sync();
+    };
+    fresh();
     const Run copy = spawn(exe, copyArgs);
+    fresh();
     const Run run = spawn(exe, args);
     std::printf("%-9s %9.1f %9.3f %9.3f %9.0f %9.3f %7.2f %9.1f %9.1f%s\n", c.name, megabytes, run.wall, run.cpu,
                 megabytes / run.wall, copy.wall, run.wall / copy.wall, run.peakMb, copy.peakMb,
