@@ -40,20 +40,6 @@ std::string readText(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-_QVR7M_OPTION record() {
-  _QVR7M_OPTION o{};
-  o.copies = 1;
-  o.pageSize = 1;
-  o.inkMode = 2;
-  o.resolution = 1;
-  o.inkVolume = 10;
-  o.highlight = 5;
-  o.mask = 3;
-  o.minWhite = 1;
-  o.choke = 2;
-  return o;
-}
-
 TEST_F(ExportsTest, EveryExportedNameResolves) {
   std::ifstream names(kNames);
   std::string name;
@@ -74,13 +60,13 @@ TEST_F(ExportsTest, ForwardersGiveTheirTargetsResults) {
   const auto calc = symbol<CalcOption>("QVCalcOption");
   ASSERT_TRUE(forwardCalc && calc);
   uint32_t t1 = 1, w1 = 1, t2 = 2, w2 = 2;
-  EXPECT_EQ(forwardCalc(&t1, &w1, record()), 0);
-  EXPECT_EQ(calc(&t2, &w2, record()), 0);
+  EXPECT_EQ(forwardCalc(&t1, &w1, qvr::test::pageOption(2)), 0);
+  EXPECT_EQ(calc(&t2, &w2, qvr::test::pageOption(2)), 0);
   EXPECT_EQ(t1, t2);
   EXPECT_EQ(w1, w2);
   EXPECT_GT(t1, 0u);
   // A failing record: the check's code, the outputs untouched.
-  _QVR7M_OPTION bad = record();
+  _QVR7M_OPTION bad = qvr::test::pageOption(2);
   bad.copies = 0;
   uint32_t t3 = 77, w3 = 88;
   const int code = forwardCalc(&t3, &w3, bad);
@@ -92,7 +78,7 @@ TEST_F(ExportsTest, ForwardersGiveTheirTargetsResults) {
   // The relax flag is passed through: the lowest resolution only passes
   // relaxed when the model's setup value does not allow it.
   const auto forwardCheck = symbol<CheckOption>("QVR7mCheckOption");
-  _QVR7M_OPTION lowest = record();
+  _QVR7M_OPTION lowest = qvr::test::pageOption(2);
   lowest.resolution = 0;
   lowest.inkMode = 0;
   for (int relax : {0, 1}) EXPECT_EQ(forwardCheck(relax, lowest), QVR7m_CheckOption(relax, lowest)) << relax;

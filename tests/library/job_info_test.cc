@@ -57,17 +57,10 @@ bool pngcheckAccepts(const std::string& path) {
 }
 
 _QVR7M_OPTION jobOption(uint8_t inkMode) {
-  _QVR7M_OPTION o{};
+  _QVR7M_OPTION o = qvr::test::pageOption(inkMode);
   o.copies = 3;
   std::strcpy(o.jobName, "info job");
-  o.pageSize = 4;
-  o.inkMode = inkMode;
-  o.resolution = 1;
   o.inkVolume = 8;
-  o.highlight = 5;
-  o.mask = 3;
-  o.minWhite = 1;
-  o.choke = 2;
   o.whiteEnhance = 4;
   o.antiBlur = 1;
   o.transparentOn = 1;

@@ -7,6 +7,7 @@
 
 #include "cups/filter_queues_fixture.h"
 #include "library/image_files_fixture.h"
+#include "library/job_files_fixture.h"
 #include "qvr7m_job_file.h"
 
 namespace qvr::test {
@@ -24,15 +25,7 @@ TEST_F(FilterCupsTest, ImageFilePrintsThroughTheQueue) {
   }
   const std::string image = work_.path() + "/picture.png";
   writeRgbaPng(image, 64, 48, px);
-  _QVR7M_OPTION option{};
-  option.copies = 1;
-  option.pageSize = 4;  // 7x8: 4200 x 4800
-  option.inkMode = 0;
-  option.resolution = 1;
-  option.inkVolume = 10;
-  option.highlight = 5;
-  option.mask = 3;
-  option.minWhite = 1;
+  _QVR7M_OPTION option = pageOption(0);  // 7x8: 4200 x 4800
   std::memcpy(option.jobName, "Sample job", 10);
   const int result = QVPrintFile(kPrinter, {600, 300, 2600, 1800}, image.c_str(), false, option);
   ::unsetenv("QVR7M_CACHE_DIR");
