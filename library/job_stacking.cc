@@ -63,19 +63,25 @@ int CStackZep::Process(uint32_t pause) {
 }
 
 int CStackZep::ProcessHeader() {
-  const int r = readHeaderOfFirst();
-  return r < 0 ? r : readHeaderOfSecond();
+  return tf::guarded([&]() -> int {
+    const int r = readHeaderOfFirst();
+    return r < 0 ? r : readHeaderOfSecond();
+  });
 }
 
 int CStackZep::ProcessGraphic() {
-  const int r = copyLayers(mFirst, 0, mLayers, true);
-  if (r < 0) return r;
-  return copyLayers(mSecond, 1, mSecondLayers, false);
+  return tf::guarded([&]() -> int {
+    const int r = copyLayers(mFirst, 0, mLayers, true);
+    if (r < 0) return r;
+    return copyLayers(mSecond, 1, mSecondLayers, false);
+  });
 }
 
 int CStackZep::ProcessFooter() {
-  const int r = readTrailerOfFirst();
-  return r < 0 ? r : writeTrailerOfSecond();
+  return tf::guarded([&]() -> int {
+    const int r = readTrailerOfFirst();
+    return r < 0 ? r : writeTrailerOfSecond();
+  });
 }
 
 int CStackZep::readHeaderOfFirst() {

@@ -21,6 +21,20 @@ inline constexpr int kStartBlock = -302;        // block length or layout byte o
 inline constexpr int kStartMarker = -303;
 inline constexpr int kMalformedBlock = -304;  // an element out of place (e.g. an escape block inside a layer)
 
+// A member's failure that has no code of its own (memory): the exported
+// function reports it as its base code.
+inline constexpr int kNoMemory = -1;
+
+// Runs a member's body so that no exception leaves the member.
+template <typename Body>
+int guarded(Body&& body) noexcept {
+  try {
+    return body();
+  } catch (...) {
+    return kNoMemory;
+  }
+}
+
 // Reads the next element of an input (which: 0 first, 1 second). Returns the
 // element's length, 0 at the end, or the reader's code in that input's band.
 int readInput(CZepCmd& in, int which);
