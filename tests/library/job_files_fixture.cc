@@ -17,6 +17,7 @@
 #include "pipeline/preview_fit.h"
 #include "pipeline/trans_file.h"
 #include "platform/byte_order.h"
+#include "qvr7m_job_commands.h"
 
 namespace qvr::test {
 namespace {
@@ -268,6 +269,30 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 bool fileExists(const std::string& path) {
   return ::access(path.c_str(), F_OK) == 0;
+}
+
+std::vector<RasterEntry> rasterEntries(const std::string& path, bool (*codes)(int)) {
+  std::vector<RasterEntry> entries;
+  CZepCmd cmd;
+  if (cmd.Open(path.c_str(), 0) != 0) return entries;
+  int layer = -1;
+  int line = 0;
+  int compression = 0;
+  while (cmd.Read() > 0) {
+    if (cmd.mHeader.GetByte(0) != '#') continue;
+    const int code = static_cast<int>(cmd.mHeader.GetWord(2));
+    const std::size_t length = std::min<std::size_t>(cmd.mHeader.GetDWord(4), cmd.mPayload.GetSize());
+    if (code == 0x0050) ++layer;
+    if (code == 0x000B) compression = static_cast<int>(cmd.mPayload.GetByte(0));
+    if (code == 0x0056) line = static_cast<int>(cmd.mPayload.GetWord(0));
+    const bool raster =
+        (code >= 0x57 && code <= 0x64) || (code >= 0x93 && code <= 0x96) || (code >= 0xAB && code <= 0xAE);
+    if (raster && codes != nullptr && !codes(code)) continue;
+    if (raster)
+      entries.push_back({codes != nullptr ? 0 : layer, line, compression, code,
+                         std::vector<uint8_t>(cmd.mPayload.GetData(), cmd.mPayload.GetData() + length)});
+  }
+  return entries;
 }
 
 WrittenJob pipelineJob(const _QVR7M_OPTION& option, int width, int height, std::vector<uint8_t> rgb, int toFile) {

@@ -75,6 +75,20 @@ std::vector<uint8_t> readFile(const std::string& path);
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 bool fileExists(const std::string& path);
 
+// A raster command as a reader decodes it: its layer, line number,
+// compression type in force, plane code and payload bytes.
+struct RasterEntry {
+  int layer;
+  int line;
+  int compression;
+  int code;
+  std::vector<uint8_t> payload;
+  auto operator<=>(const RasterEntry&) const = default;
+};
+// Every raster command of a job file in file order; with a code filter, only
+// those codes, their layer set to 0 (a transform renumbers layers).
+std::vector<RasterEntry> rasterEntries(const std::string& path, bool (*codes)(int) = nullptr);
+
 // The fixed job time of written jobs.
 inline constexpr uint32_t kJobTime = 1700000000u;
 

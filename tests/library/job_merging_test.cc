@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -81,6 +82,16 @@ TEST_F(MergeTest, LastLayerCarriesBothInputs) {
   for (const auto& [code, bytes] : cw.job.layers[0].rasterBytes) expected[code] += bytes;
   EXPECT_EQ(m.job.layers[1].rasterBytes, expected);
   EXPECT_EQ(m.job.layers[1].graphicsStart[0], 1);
+  // Routed raster commands: byte for byte, same lines and compression.
+  auto merged = qvr::test::rasterEntries(output);
+  auto inputs = qvr::test::rasterEntries(white);
+  for (auto e : qvr::test::rasterEntries(colour)) {
+    e.layer = 1;
+    inputs.push_back(e);
+  }
+  std::sort(merged.begin(), merged.end());
+  std::sort(inputs.begin(), inputs.end());
+  EXPECT_EQ(merged, inputs);
   // Dot counts add; the amounts too.
   for (int ch = 0; ch < 8; ++ch) EXPECT_EQ(m.job.dots[ch].large, ww.job.dots[ch].large + cw.job.dots[ch].large);
   EXPECT_TRUE(m.job.hasSpecialDots);

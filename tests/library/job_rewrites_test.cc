@@ -131,9 +131,15 @@ TEST_F(RewriteTest, ReversalPrintsColourFirst) {
     EXPECT_EQ(white[11], 1);
     EXPECT_EQ(white[12], 9);
     EXPECT_EQ(out[payloadOf(out, 0x002C) + 14], 1);
-    // Raster routed unchanged, layer by layer.
-    EXPECT_EQ(walk.job.layers[0].rasterBytes, in.job.layers[1].rasterBytes);
-    EXPECT_EQ(walk.job.layers[1].rasterBytes, in.job.layers[0].rasterBytes);
+    // Raster routed unchanged, byte for byte: the colour layer's first.
+    std::vector<qvr::test::RasterEntry> expected;
+    for (int layer : {1, 0})
+      for (auto e : qvr::test::rasterEntries(input))
+        if (e.layer == layer) {
+          e.layer = 1 - layer;
+          expected.push_back(e);
+        }
+    EXPECT_EQ(qvr::test::rasterEntries(output), expected);
   }
   EXPECT_EQ(QVR7mReversalData(input.c_str(), output.c_str(), 4), -3400);
   EXPECT_EQ(QVReversalData(input.c_str(), output.c_str(), 0x103), 0);  // the low byte

@@ -19,6 +19,12 @@ namespace {
 using qvr::test::JobPlan;
 using qvr::test::TempDir;
 
+bool whiteRaster(int c) {
+  return c >= 0x5B && c <= 0x64;
+}
+bool colourRaster(int c) {
+  return (c >= 0x57 && c <= 0x5A) || (c >= 0xAB && c <= 0xAE);
+}
 bool isWhiteCode(uint16_t c) {
   return c >= 0x5B && c <= 0x64;
 }
@@ -73,6 +79,9 @@ TEST_F(SplitTest, EachOutputAnnouncesWhatItHolds) {
   EXPECT_EQ(w.job.printedLayerTotal, 2);
   EXPECT_EQ(c.job.layerCount, 1);
   EXPECT_EQ(c.job.printedLayerTotal, 1);
+  // Routed raster commands: byte for byte, same lines and compression.
+  EXPECT_EQ(qvr::test::rasterEntries(white, whiteRaster), qvr::test::rasterEntries(input, whiteRaster));
+  EXPECT_EQ(qvr::test::rasterEntries(colour, colourRaster), qvr::test::rasterEntries(input, colourRaster));
   EXPECT_EQ(w.job.inkFlags, 0x04);
   EXPECT_EQ(c.job.inkFlags, 0x10);
   EXPECT_EQ(w.job.previewMode, 0);
@@ -166,8 +175,8 @@ TEST_F(SplitTest, PipelineJobsWithAndWithoutPause) {
     const qvr::test::JobWalk c = walk(colour);
     ASSERT_TRUE(w.ok) << w.error;
     ASSERT_TRUE(c.ok) << c.error;
-    EXPECT_EQ(rasterOf(w, isWhiteCode), rasterOf(in, isWhiteCode));
-    EXPECT_EQ(rasterOf(c, isColourCode), rasterOf(in, isColourCode));
+    EXPECT_EQ(qvr::test::rasterEntries(white, whiteRaster), qvr::test::rasterEntries(input, whiteRaster));
+    EXPECT_EQ(qvr::test::rasterEntries(colour, colourRaster), qvr::test::rasterEntries(input, colourRaster));
   }
 }
 

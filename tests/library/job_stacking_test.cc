@@ -137,6 +137,13 @@ TEST_F(StackingTest, TheStacksPictureIsTheSumOfBoth) {
   total(first, &ta);
   total(second, &tb);
   total(output, &ts);
+  // Every raster command as it was, A's then B's.
+  std::vector<qvr::test::RasterEntry> expected = qvr::test::rasterEntries(first);
+  for (auto e : qvr::test::rasterEntries(second)) {
+    e.layer += 1;
+    expected.push_back(e);
+  }
+  EXPECT_EQ(qvr::test::rasterEntries(output), expected);
   ASSERT_EQ(ta.size(), ts.size());
   ASSERT_EQ(tb.size(), ts.size());
   bool sum = true;
