@@ -12,23 +12,23 @@ QVR7M_EXTERN_C_BEGIN
 /* The job option record (717 bytes). Booleans are one byte, 0 or 1; text
  * fields end with a NUL unless the text fills the whole field. */
 typedef struct _QVR7M_OPTION {
-  char outputPath[260]; /* empty = print through the queue */
-  uint32_t copies;      /* 1..999 */
-  char jobName[128];    /* job title */
-  uint8_t printMethod;  /* 0 garment (DTG), 1 roll, 2 cut sheet */
-  uint8_t pageSize;     /* platen: 0 16x21, 1 16x18, 2 14x16, 3 10x12, 4 7x8, 5 24x24, 6 18x22 */
+  char outputPath[260];    /* empty = print through the queue */
+  uint32_t copies;         /* 1..999 */
+  char jobName[128];       /* job title */
+  uint8_t printMethod;     /* 0 garment (DTG), 1 roll, 2 cut sheet */
+  uint8_t pageSize;        /* platen: 0 16x21, 1 16x18, 2 14x16, 3 10x12, 4 7x8, 5 24x24, 6 18x22 */
   uint8_t platenHeightGiven;
-  uint8_t platenHeight; /* 0..7 = "A".."H"; 18 for cut sheets */
-  uint8_t inkMode;      /* 0 ColorOnly, 1 WhiteOnly, 2 WhiteColor, 3 BlackOnly */
-  uint8_t finishing;    /* 0 none, 1..3 finishing fluid */
-  uint8_t resolution;   /* 0 0606, 1 1212, 2 1209, 3 1206, 4 12HQ */
+  uint8_t platenHeight;    /* 0..7 = "A".."H"; 18 for cut sheets */
+  uint8_t inkMode;         /* 0 ColorOnly, 1 WhiteOnly, 2 WhiteColor, 3 BlackOnly */
+  uint8_t finishing;       /* 0 none, 1..3 finishing fluid */
+  uint8_t resolution;      /* 0 0606, 1 1212, 2 1209, 3 1206, 4 12HQ */
   uint8_t ecoMode;
-  uint8_t inkVolume;    /* 1..10 */
-  uint8_t doublePrint;  /* 0..3 */
-  uint8_t highlight;    /* white amount level */
-  uint8_t mask;         /* white mask level 1..5 */
-  uint8_t whiteEnhance; /* half steps 0..24 */
-  uint8_t antiBlur;     /* 0..3 */
+  uint8_t inkVolume;       /* 1..10 */
+  uint8_t doublePrint;     /* 0..3 */
+  uint8_t highlight;       /* white amount level */
+  uint8_t mask;            /* white mask level 1..5 */
+  uint8_t whiteEnhance;    /* half steps 0..24 */
+  uint8_t antiBlur;        /* 0..3 */
   uint8_t divide;
   uint8_t divideSpan;
   uint8_t pause;
@@ -37,21 +37,21 @@ typedef struct _QVR7M_OPTION {
   uint8_t multiplePass;
   uint8_t transparentOn;
   uint32_t transparentColor; /* 0x00BBGGRR */
-  uint8_t tolerance;         /* 0..50 */
+  uint8_t tolerance;       /* 0..50 */
   uint8_t minWhite;
   uint8_t choke;
-  uint8_t saturation;  /* 0..40 */
-  uint8_t brightness;  /* 0..40 */
-  uint8_t contrast;    /* 0..40 */
-  int32_t cyanBalance; /* -5..5 */
+  uint8_t saturation;      /* 0..40 */
+  uint8_t brightness;      /* 0..40 */
+  uint8_t contrast;        /* 0..40 */
+  int32_t cyanBalance;     /* -5..5 */
   int32_t magentaBalance;
   int32_t yellowBalance;
   int32_t blackBalance;
   uint8_t uniDirection;
-  uint8_t transMode; /* 0 none, 1 make a trans file, 2 apply one */
+  uint8_t transMode;       /* 0 none, 1 make a trans file, 2 apply one */
   char transPath[260];
-  uint32_t reserved1; /* byte 0: origin code; bit 16 wide choke; bit 17 relaxed rules */
-  uint32_t reserved2; /* client version word, 0xFFFFFFFF = own version */
+  uint32_t reserved1;      /* byte 0: origin code; bit 16 wide choke; bit 17 relaxed rules */
+  uint32_t reserved2;      /* client version word, 0xFFFFFFFF = own version */
   uint32_t reserved3;
   uint32_t reserved4;
 } _QVR7M_OPTION;
@@ -75,8 +75,8 @@ typedef struct PRINT_INFO {
   uint32_t inkMode;
   PRINT_SUBMODE subMode;
   char platenName[36];
-  int32_t platenWidth;  /* 600-dpi dots */
-  int32_t platenHeight; /* page height in lines */
+  int32_t platenWidth;     /* 600-dpi dots */
+  int32_t platenHeight;    /* page height in lines */
   int32_t platenX;
   int32_t platenY;
   uint32_t platenHeightGiven;
@@ -85,24 +85,24 @@ typedef struct PRINT_INFO {
   uint32_t compressionThreshold;
   uint32_t copies;
   uint8_t unused80[129];
-  char jobName[128]; /* at offset 209; byte 337 stays 0 */
+  char jobName[128];       /* at offset 209; byte 337 stays 0 */
   uint8_t jobNameEnd;
-  uint8_t headFastMove; /* 338 */
+  uint8_t headFastMove;    /* 338 */
   uint8_t pad339;
   uint32_t unused340;
-  uint8_t uniDirection;  /* 344 */
-  uint8_t checksumMode;  /* 345 */
-  uint8_t checksumMode2; /* 346 */
+  uint8_t uniDirection;    /* 344 */
+  uint8_t checksumMode;    /* 345 */
+  uint8_t checksumMode2;   /* 346 */
   uint8_t pad347;
-  uint32_t whiteKey;     /* 348 */
-  uint8_t materialBlack; /* 352 */
-  uint8_t multiplePass;  /* 353 */
+  uint32_t whiteKey;       /* 348 */
+  uint8_t materialBlack;   /* 352 */
+  uint8_t multiplePass;    /* 353 */
   uint8_t pad354[2];
   uint32_t doublePrint;    /* 356 */
   uint32_t finishingLevel; /* 360 */
   uint8_t fixedHeader;     /* 364 */
   uint8_t pad365[3];
-  uint32_t mediaKind; /* 368: 0 garment, 2 other */
+  uint32_t mediaKind;      /* 368: 0 garment, 2 other */
 } PRINT_INFO;
 
 typedef uint32_t COMPRESSION_TYPE;
@@ -130,34 +130,34 @@ typedef struct RESOLUTION {
 
 /* White generation block (92 bytes, at offset 24 of OUTPUT_INFO). */
 typedef struct WHITEDATA_TYPE {
-  uint8_t whiteUsed;    /* 24 */
-  uint8_t whiteCommand; /* 25 */
+  uint8_t whiteUsed;       /* 24 */
+  uint8_t whiteCommand;    /* 25 */
   uint8_t pad26[2];
-  WHITE_IN_TYPE whiteIn; /* 28 */
+  WHITE_IN_TYPE whiteIn;   /* 28 */
   uint32_t reserved32;
-  uint32_t chokeX;     /* 36 */
-  uint32_t chokeY;     /* 40 */
-  uint8_t chokeWindow; /* 44 */
+  uint32_t chokeX;         /* 36 */
+  uint32_t chokeY;         /* 40 */
+  uint8_t chokeWindow;     /* 44 */
   uint8_t pad45[3];
-  uint32_t maskPercent;     /* 48 */
-  uint32_t maskLevel;       /* 52 */
-  uint32_t passCount;       /* 56 */
-  uint32_t highlight;       /* 60 */
-  uint32_t maxWhite;        /* 64: scaled to 65280, set at open */
-  uint32_t minWhite;        /* 68: scaled to 65280, set at open */
-  uint32_t whiteLevel;      /* 72 */
-  uint32_t whiteness;       /* 76 */
-  uint32_t minWhiteOption;  /* 80 */
-  uint32_t passMode;        /* 84 */
-  uint32_t whiteMax;        /* 88: white maximum of the layer plan */
-  uint8_t whiteCorrection;  /* 92 */
-  uint8_t eco;              /* 93 */
-  uint8_t nonBleed;         /* 94 */
-  uint8_t printMethodFlag;  /* 95 */
-  uint32_t whiteEnhance;    /* 96 */
-  uint32_t antiBlur;        /* 100 */
-  uint32_t antiBlurX;       /* 104 */
-  uint32_t antiBlurY;       /* 108 */
+  uint32_t maskPercent;    /* 48 */
+  uint32_t maskLevel;      /* 52 */
+  uint32_t passCount;      /* 56 */
+  uint32_t highlight;      /* 60 */
+  uint32_t maxWhite;       /* 64: scaled to 65280, set at open */
+  uint32_t minWhite;       /* 68: scaled to 65280, set at open */
+  uint32_t whiteLevel;     /* 72 */
+  uint32_t whiteness;      /* 76 */
+  uint32_t minWhiteOption; /* 80 */
+  uint32_t passMode;       /* 84 */
+  uint32_t whiteMax;       /* 88: white maximum of the layer plan */
+  uint8_t whiteCorrection; /* 92 */
+  uint8_t eco;             /* 93 */
+  uint8_t nonBleed;        /* 94 */
+  uint8_t printMethodFlag; /* 95 */
+  uint32_t whiteEnhance;   /* 96 */
+  uint32_t antiBlur;       /* 100 */
+  uint32_t antiBlurX;      /* 104 */
+  uint32_t antiBlurY;      /* 108 */
   uint32_t secondWhiteness; /* 112 */
 } WHITEDATA_TYPE;
 
@@ -167,53 +167,53 @@ typedef struct WHITEDATA_TYPE {
  *   1264 char[260] halftone-file path, 1524 i32 plane mask,
  *   1528 i32 dot-size mask (masks: 0 means all). The builder zeroes them. */
 typedef struct OUTPUT_INFO {
-  RESOLUTION resolution; /* 0 */
-  uint8_t highQuality;   /* 8 */
+  RESOLUTION resolution;   /* 0 */
+  uint8_t highQuality;     /* 8 */
   uint8_t pad9[3];
-  uint32_t fixedInkLimit; /* 12 */
-  uint32_t previewMode;   /* 16: 0 none, 1 file, 2 print system */
-  uint8_t autoSetting;    /* 20 */
+  uint32_t fixedInkLimit;  /* 12 */
+  uint32_t previewMode;    /* 16: 0 none, 1 file, 2 print system */
+  uint8_t autoSetting;     /* 20 */
   uint8_t pad21[3];
-  WHITEDATA_TYPE white;  /* 24 */
-  uint8_t transparentOn; /* 116 */
+  WHITEDATA_TYPE white;    /* 24 */
+  uint8_t transparentOn;   /* 116 */
   uint8_t pad117[3];
   uint32_t transparentColor; /* 120 */
-  uint32_t tolerance;        /* 124: tolerance + 1 */
-  uint32_t saturation;       /* 128 */
-  uint32_t brightness;       /* 132 */
-  uint32_t contrast;         /* 136 */
-  uint8_t pause;             /* 140 */
+  uint32_t tolerance;      /* 124: tolerance + 1 */
+  uint32_t saturation;     /* 128 */
+  uint32_t brightness;     /* 132 */
+  uint32_t contrast;       /* 136 */
+  uint8_t pause;           /* 140 */
   uint8_t pad141[3];
-  uint32_t pauseSpan; /* 144 */
-  uint8_t divide;     /* 148 */
+  uint32_t pauseSpan;      /* 144 */
+  uint8_t divide;          /* 148 */
   uint8_t pad149[3];
-  uint32_t divideSpan;            /* 152 */
-  int32_t balance[4];             /* 156: cyan, magenta, yellow, black */
-  int32_t specialBalance1;        /* 172 */
-  int32_t specialBalance2;        /* 176 */
-  uint32_t naturalColor;          /* 180 */
-  uint32_t inkReduction;          /* 184: 10 - ink volume */
-  char calibrationPath[260];      /* 188 */
-  char lutPath[260];              /* 448 */
-  char contrastPath[260];         /* 708 */
-  int32_t inkLimit;               /* 968: percent */
-  uint32_t reserved972;           /* 972 */
+  uint32_t divideSpan;     /* 152 */
+  int32_t balance[4];      /* 156: cyan, magenta, yellow, black */
+  int32_t specialBalance1; /* 172 */
+  int32_t specialBalance2; /* 176 */
+  uint32_t naturalColor;   /* 180 */
+  uint32_t inkReduction;   /* 184: 10 - ink volume */
+  char calibrationPath[260]; /* 188 */
+  char lutPath[260];       /* 448 */
+  char contrastPath[260];  /* 708 */
+  int32_t inkLimit;        /* 968: percent */
+  uint32_t reserved972;    /* 972 */
   BINARIZATION_TYPE binarization; /* 976 */
-  uint8_t cmykInputCalibration;   /* 980 */
+  uint8_t cmykInputCalibration; /* 980 */
   uint8_t pad981[3];
-  float blackFactor; /* 984 */
-  uint32_t flag988;  /* 988 */
-  uint8_t greyLut;   /* 992 */
+  float blackFactor;       /* 984 */
+  uint32_t flag988;        /* 988 */
+  uint8_t greyLut;         /* 992 */
   uint8_t pad993[3];
-  uint32_t transMode;     /* 996 */
-  char transPath[260];    /* 1000 */
-  int8_t plainWhiteCurve; /* 1260 */
+  uint32_t transMode;      /* 996 */
+  char transPath[260];     /* 1000 */
+  int8_t plainWhiteCurve;  /* 1260 */
   uint8_t pad1261;
-  int8_t horizontalDoubling;  /* 1262 */
-  int8_t halftoneFileFlag;    /* 1263 */
+  int8_t horizontalDoubling; /* 1262 */
+  int8_t halftoneFileFlag; /* 1263 */
   char halftoneFilePath[260]; /* 1264 */
-  int32_t planeMask;          /* 1524 */
-  int32_t dotSizeMask;        /* 1528 */
+  int32_t planeMask;       /* 1524 */
+  int32_t dotSizeMask;     /* 1528 */
   uint8_t reserved1532[272];
   uint8_t environment[76]; /* 1804: environment record */
 } OUTPUT_INFO;
