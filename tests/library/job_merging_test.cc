@@ -210,3 +210,43 @@ TEST_F(MergeTest, PipelineJobsMerge) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MergeTest, SpecialColourJobMergesWithAColourJob) {
+  std::vector<uint8_t> specialStart = craft::graphicsStart(1, 0, 600, 600);
+  specialStart[8 + 15] = 2;  // special colours
+  const std::vector<uint8_t> s =
+      crafted(0x50, craft::join({specialStart, craft::compression(0), craft::line(5),
+                                 craft::raster(0x00AB, 0, 0, {0xF0}), craft::graphicsEnd()}));
+  std::vector<uint8_t> c = crafted(0x10, craft::join({craft::graphicsStart(1, 0, 600, 600), craft::compression(0),
+                                                      craft::line(5), craft::raster(0x0057, 0, 0, {0x0F}),
+                                                      craft::raster(0x00AB, 0, 0, {0x77}), craft::graphicsEnd()}));
+  qvr::test::writeFile(white, s);
+  qvr::test::writeFile(colour, c);
+  CMergeSpecialZep merge;
+  ASSERT_EQ(merge.Open(white.c_str(), colour.c_str(), output.c_str()), 0);
+  ASSERT_GE(merge.Process(), 0);
+  merge.Close();
+  // The special job's 0x00AB and the colour job's 0x0057 (not its 0x00AB).
+  std::vector<int> codes;
+  for (const auto& e : qvr::test::rasterEntries(output)) codes.push_back(e.code);
+  EXPECT_EQ(codes, (std::vector<int>{0x0057, 0x00AB}));
+  CZepCmd in;
+  ASSERT_EQ(in.Open(output.c_str(), 0), 0);
+  while (in.Read() > 0) {
+    if (in.mHeader.GetByte(0) != '#') continue;
+    if (in.mHeader.GetWord(2) == 0x0050) {
+      EXPECT_EQ(in.mPayload.GetByte(0), 1u);
+      EXPECT_EQ(in.mPayload.GetByte(15), 2u);  // keeps its own extra ink
+    }
+  }
+  // A colour job with special inks is refused.
+  c[32 + 12] = 0x50;  // the start block follows 32 zero bytes
+  qvr::test::writeFile(colour, c);
+  CMergeSpecialZep refused;
+  ASSERT_EQ(refused.Open(white.c_str(), colour.c_str(), output.c_str()), 0);
+  EXPECT_EQ(refused.Process(), -352);
+}
+
+}  // namespace
