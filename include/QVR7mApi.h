@@ -12,5 +12,8 @@
 #include "qvr7m_image_process.h"
 #include "qvr7m_printer.h"
 #include "qvbidi_types.h"
+#include "qvr7m_job_file.h"
+#include "qvr7m_model.h"
+#include "qvr7m_job_tools.h"
 
 #endif

@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libpng-dev zlib1g-dev libtiff-dev pngcheck
+  libpng-dev zlib1g-dev libtiff-dev pngcheck libjpeg-dev
   libcups2-dev libcupsimage2-dev cups cups-client cups-bsd cups-filters
   nlohmann-json3-dev libsnmp-dev snmpd snmp libusb-1.0-0-dev
   clang-14 lld-14 llvm-14 libclang-rt-14-dev

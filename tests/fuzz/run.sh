@@ -2,7 +2,8 @@
 # Builds a libFuzzer target (clang-14; g++ has no libFuzzer) under ASan and
 # UBSan and runs it.
 #   tests/fuzz/run.sh [target] [seconds] [work folder]
-# target: zep_file_fuzz (the default), bidi_framing_fuzz or status_records_fuzz; seconds:
+# target: zep_file_fuzz (the default), bidi_framing_fuzz, status_records_fuzz,
+# job_commands_fuzz (the element copy and the print time) or job_transforms_fuzz (the merge and the split); seconds:
 # -max_total_time (default 60). The corpus starts from the target's seeds
 # (tests/fuzz/seeds/ for the job-file reader, tests/fuzz/seeds/<target>/ for
 # the others) and grows in the work folder (default build/fuzz).
@@ -41,6 +42,19 @@ case "$target" in
     cp -n "$work"/../status_vectors/*.bin "$seeds"/ 2>/dev/null || true
     corpus="$work/$target-corpus"
     malloc_limit=64 ;;
+  job_commands_fuzz)
+    sources=("$root"/library/job_commands.cc "$root"/library/print_time.cc)
+    headers=("$root"/library/*.h "$root"/include/*.h)
+    seeds="$here/seeds"
+    corpus="$work/$target-corpus"
+    malloc_limit=2048 ;;
+  job_transforms_fuzz)
+    sources=("$root"/library/job_commands.cc "$root"/library/dot_count_params.cc "$root"/library/job_transform_frame.cc
+             "$root"/library/job_merging.cc "$root"/library/job_splitting.cc)
+    headers=("$root"/library/*.h "$root"/include/*.h)
+    seeds="$here/seeds"
+    corpus="$work/$target-corpus"
+    malloc_limit=2048 ;;
   *) echo "run.sh: unknown fuzz target $target" >&2; exit 2 ;;
 esac
 sources+=("$here/$target.cc")

@@ -11,11 +11,13 @@
 #include <iterator>
 #include <set>
 
+#include "pipeline/image_process.h"
 #include "pipeline/job_sink.h"
 #include "pipeline/job_writer.h"
 #include "pipeline/preview_fit.h"
 #include "pipeline/trans_file.h"
 #include "platform/byte_order.h"
+#include "qvr7m_job_commands.h"
 
 namespace qvr::test {
 namespace {
@@ -240,6 +242,96 @@ TempFile::~TempFile() {
   unlink(path_.c_str());
 }
 
+_QVR7M_OPTION pageOption(uint8_t inkMode) {
+  _QVR7M_OPTION o{};
+  o.copies = 1;
+  std::strcpy(o.jobName, "page");
+  o.pageSize = 4;
+  o.inkMode = inkMode;
+  o.resolution = 1;
+  o.inkVolume = 10;
+  o.highlight = 5;
+  o.mask = 3;
+  o.minWhite = 1;
+  o.choke = 2;
+  return o;
+}
+
+std::vector<uint8_t> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool fileExists(const std::string& path) {
+  return ::access(path.c_str(), F_OK) == 0;
+}
+
+std::vector<RasterEntry> rasterEntries(const std::string& path, bool (*codes)(int)) {
+  std::vector<RasterEntry> entries;
+  CZepCmd cmd;
+  if (cmd.Open(path.c_str(), 0) != 0) return entries;
+  int layer = -1;
+  int line = 0;
+  int compression = 0;
+  while (cmd.Read() > 0) {
+    if (cmd.mHeader.GetByte(0) != '#') continue;
+    const int code = static_cast<int>(cmd.mHeader.GetWord(2));
+    const std::size_t length = std::min<std::size_t>(cmd.mHeader.GetDWord(4), cmd.mPayload.GetSize());
+    if (code == 0x0050) ++layer;
+    if (code == 0x000B) compression = static_cast<int>(cmd.mPayload.GetByte(0));
+    if (code == 0x0056) line = static_cast<int>(cmd.mPayload.GetWord(0));
+    const bool raster =
+        (code >= 0x57 && code <= 0x64) || (code >= 0x93 && code <= 0x96) || (code >= 0xAB && code <= 0xAE);
+    if (raster && codes != nullptr && !codes(code)) continue;
+    if (raster)
+      entries.push_back({codes != nullptr ? 0 : layer, line, compression, code,
+                         std::vector<uint8_t>(cmd.mPayload.GetData(), cmd.mPayload.GetData() + length)});
+  }
+  return entries;
+}
+
+WrittenJob pipelineJob(const _QVR7M_OPTION& option, int width, int height, std::vector<uint8_t> rgb, int toFile) {
+  WrittenJob job;
+  ::setenv("QVR7M_DRIVER_DIR", QVR7M_BINARY_DIR "/driver/", 0);
+  _QVR7M_OPTION o = option;
+  if ((job.result = QVR7m_CheckOption(1, o)) != 0) return job;
+  QVR7m_ModifyOption(&o);
+  if (rgb.empty()) {
+    rgb.resize(static_cast<std::size_t>(width) * height * 3);
+    for (std::size_t i = 0; i < rgb.size() / 3; ++i) {
+      rgb[3 * i] = static_cast<uint8_t>(i * 7);
+      rgb[3 * i + 1] = static_cast<uint8_t>(255 - i % static_cast<std::size_t>(width) * 4);
+      rgb[3 * i + 2] = static_cast<uint8_t>(i / static_cast<std::size_t>(width) * 8);
+    }
+  }
+  char* buffer = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&buffer, &size);
+  SENDDATA_PARAM* sink = OpenSendDataParam(out);
+  int err = 0;
+  _IMG_PROCESS_PARAM* handle = OpenZEImgProcessParam(static_cast<uint32_t>(width), QVR7m_OptionToPrintInfo(o),
+                                                     QVR7m_OptionToOutputInfo(toFile, o), sink, ZESendData, &err);
+  if (err == 0) {
+    const uint32_t header[4] = {0, static_cast<uint32_t>(width), static_cast<uint32_t>(height), 0};
+    job.result = ZEImgProcess(handle, rgb.data(), header, 0, 0, 0);
+    const int end = ZEEndPage(handle, 0);
+    const int closed = CloseZEImgProcessParam(handle);
+    if (job.result == 0) job.result = end != 0 ? end : closed;
+  } else {
+    job.result = err;
+  }
+  CloseZESendDataParam(sink);
+  std::fclose(out);
+  job.bytes.assign(buffer, buffer + size);
+  std::free(buffer);
+  return job;
+}
+
 namespace craft {
 
 std::vector<uint8_t> startBlock(uint8_t inkFlags, uint8_t layers, uint8_t total, uint8_t length) {
@@ -325,6 +417,44 @@ std::vector<uint8_t> join(std::initializer_list<std::vector<uint8_t>> parts) {
   std::vector<uint8_t> out;
   for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
+}
+
+namespace {
+void putDots(uint8_t* p, const Dots& d, bool old) {
+  store_le32(p, d.channel);
+  store_be32(p + 4, d.large);
+  if (old) return;
+  store_be32(p + 8, d.medium);
+  store_be32(p + 12, d.small);
+}
+}  // namespace
+
+std::vector<uint8_t> dotCounts(const std::vector<Dots>& records, uint32_t whiteAmount, uint32_t colourAmount,
+                               uint32_t length) {
+  const bool old = length == 64;
+  std::vector<uint8_t> p(length, 0);
+  for (std::size_t i = 0; i < records.size() && i < 8; ++i) putDots(p.data() + (old ? 8 : 16) * i, records[i], old);
+  if (length >= 136) {
+    store_be32(p.data() + 128, whiteAmount);
+    store_be32(p.data() + 132, colourAmount);
+  }
+  return command(0x0053, p);
+}
+
+std::vector<uint8_t> specialDotCounts(const Dots& first, const Dots& second, uint32_t field, uint32_t amount) {
+  std::vector<uint8_t> p(40, 0);
+  putDots(p.data(), first, false);
+  putDots(p.data() + 16, second, false);
+  store_be32(p.data() + 32, field);
+  store_be32(p.data() + 36, amount);
+  return command(0x00A6, p);
+}
+
+std::vector<uint8_t> finishingDotCounts(const Dots& record, uint32_t amount) {
+  std::vector<uint8_t> p(68, 0);
+  putDots(p.data(), record, false);
+  store_be32(p.data() + 64, amount);
+  return command(0x00A7, p);
 }
 
 }  // namespace craft

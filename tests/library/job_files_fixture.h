@@ -58,6 +58,37 @@ struct WrittenJob {
 // job time.
 WrittenJob writeJob(const JobPlan& plan);
 
+// Runs a page of width x height pixels (RGB, rows top-down; a made-up
+// gradient when rgb is empty) through the image pipeline with a checked and
+// normalised option record, on the generated driver folder. toFile: the
+// output information's file flag.
+WrittenJob pipelineJob(const _QVR7M_OPTION& option, int width, int height, std::vector<uint8_t> rgb = {},
+                       int toFile = 1);
+
+// A garment job on the 7 x 8 inch platen at 1212 with the ink mode, the
+// settings every printing test starts from (highlight 5, mask 3, minimum
+// white 1, choke 2).
+_QVR7M_OPTION pageOption(uint8_t inkMode);
+
+// Whole files, for the job-file tools' tests.
+std::vector<uint8_t> readFile(const std::string& path);
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
+bool fileExists(const std::string& path);
+
+// A raster command as a reader decodes it: its layer, line number,
+// compression type in force, plane code and payload bytes.
+struct RasterEntry {
+  int layer;
+  int line;
+  int compression;
+  int code;
+  std::vector<uint8_t> payload;
+  auto operator<=>(const RasterEntry&) const = default;
+};
+// Every raster command of a job file in file order; with a code filter, only
+// those codes, their layer set to 0 (a transform renumbers layers).
+std::vector<RasterEntry> rasterEntries(const std::string& path, bool (*codes)(int) = nullptr);
+
 // The fixed job time of written jobs.
 inline constexpr uint32_t kJobTime = 1700000000u;
 
@@ -90,6 +121,21 @@ std::vector<uint8_t> compression(uint8_t type);
 // A raster command of a plane code with margins in dots and its coded data.
 std::vector<uint8_t> raster(uint16_t code, uint16_t leftDots, uint16_t rightDots, const std::vector<uint8_t>& data);
 std::vector<uint8_t> join(std::initializer_list<std::vector<uint8_t>> parts);
+
+// One dot-count record: channel (host order) and large, medium, small counts.
+struct Dots {
+  uint32_t channel;
+  uint32_t large, medium, small;
+};
+// 0x0053 in its 136-byte form (records at 16 x i, amounts at 128 and 132),
+// its 128-byte form (no amounts) or its old 64-byte form (8-byte records
+// with the large count only).
+std::vector<uint8_t> dotCounts(const std::vector<Dots>& records, uint32_t whiteAmount, uint32_t colourAmount,
+                               uint32_t length = 136);
+// 0x00A6: two records, special field and amount.
+std::vector<uint8_t> specialDotCounts(const Dots& first, const Dots& second, uint32_t field, uint32_t amount);
+// 0x00A7: the finishing-fluid record and amount.
+std::vector<uint8_t> finishingDotCounts(const Dots& record, uint32_t amount);
 }  // namespace craft
 
 }  // namespace qvr::test

@@ -138,7 +138,7 @@ long zlibSize(const uint8_t* p, std::size_t n) {
 
 class Walker {
  public:
-  explicit Walker(const std::vector<uint8_t>& bytes) : b_(bytes) {}
+  Walker(const std::vector<uint8_t>& bytes, const WalkAllowances& allow) : b_(bytes), allow_(allow) {}
 
   JobWalk run() {
     JobWalk walk;
@@ -151,6 +151,7 @@ class Walker {
 
  private:
   const std::vector<uint8_t>& b_;
+  const WalkAllowances allow_;
   std::size_t at_ = 0;
   std::string error_;
   JobSummary job_;
@@ -286,7 +287,8 @@ class Walker {
     const uint8_t* p = e.payload;
     switch (e.code) {
       case 0x006F:
-        if (p[0] != (job_.previewMode == 1 ? 1 : 0)) return fail("output kind does not match the preview mode");
+        if (!allow_.outputKindKept && p[0] != (job_.previewMode == 1 ? 1 : 0))
+          return fail("output kind does not match the preview mode");
         break;
       case 0x0071:
         if (p[58] != 1) return fail("environment record without its closing 1");
@@ -378,8 +380,9 @@ class Walker {
         sawLine = true;
         layer->lineCommands += 1;
         layer->lines.push_back(currentLine);
-      } else if (e.code >= 0x57 &&
-                 (e.code <= 0x64 || e.code == 0x93 || e.code == 0x94 || (e.code >= 0xAB && e.code <= 0xAE))) {
+      } else if (e.code >= 0x57 && (e.code <= 0x64 || e.code == 0x93 || e.code == 0x94 ||
+                                    (allow_.finishingRasterCodes9596 && (e.code == 0x95 || e.code == 0x96)) ||
+                                    (e.code >= 0xAB && e.code <= 0xAE))) {
         if (!sawLine) return fail("raster command before any line command");
         if (e.length < 4) return fail("raster command shorter than its margins");
         // The two margins are the dots cut from either end of the plane, so
@@ -445,7 +448,8 @@ class Walker {
       const uint8_t* body = &b_[at_ + 32 * i];
       const WalkedLayer& layer = job_.layers[i];
       const std::string which = "layout body " + std::to_string(i) + ": ";
-      if (std::memcmp(body, layer.graphicsStart, 16) != 0) return fail(which + "graphics start copy differs");
+      if (!allow_.layoutRecordsDifferFromStarts && std::memcmp(body, layer.graphicsStart, 16) != 0)
+        return fail(which + "graphics start copy differs");
       if (be32(body + 16) != layer.blockBytes)
         return fail(which + "block bytes " + std::to_string(be32(body + 16)) + ", measured " +
                     std::to_string(layer.blockBytes));
@@ -470,7 +474,8 @@ class Walker {
       if (e.length != 40) return fail("special dot counts of length " + std::to_string(e.length));
       dotRecords(e.payload, 2, &job_.specialDots);
       const uint32_t first = job_.specialDots[0].channel;
-      if (!((first == 11 || first == 13) && job_.specialDots[1].channel == first + 1))
+      if (!allow_.specialCountsAnyChannels &&
+          !((first == 11 || first == 13) && job_.specialDots[1].channel == first + 1))
         return fail("special dot counts name channels " + std::to_string(first));
       job_.hasSpecialDots = true;
       job_.specialAmount = be32(e.payload + 36);
@@ -534,11 +539,11 @@ uint32_t formatWordChecksum(const uint8_t* p, std::size_t n) {
   return sum;
 }
 
-JobWalk walkJob(const std::vector<uint8_t>& bytes) {
-  return Walker(bytes).run();
+JobWalk walkJob(const std::vector<uint8_t>& bytes, const WalkAllowances& allow) {
+  return Walker(bytes, allow).run();
 }
 
-JobWalk walkJobFile(const std::string& path) {
+JobWalk walkJobFile(const std::string& path, const WalkAllowances& allow) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     JobWalk walk;
@@ -546,7 +551,7 @@ JobWalk walkJobFile(const std::string& path) {
     return walk;
   }
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return walkJob(bytes);
+  return walkJob(bytes, allow);
 }
 
 }  // namespace qvr::test

@@ -90,9 +90,26 @@ struct JobWalk {
   JobSummary job;
 };
 
+// What a job-file transform knowingly writes that the pipeline never does;
+// each allowance relaxes one check by name.
+struct WalkAllowances {
+  // The output-kind command 0x006F copied unchanged after the transform
+  // changed the preview mode.
+  bool outputKindKept = false;
+  // Raster codes 0x0095 and 0x0096 (colour planes renamed to finishing
+  // fluid beyond its two codes).
+  bool finishingRasterCodes9596 = false;
+  // A special dot-count command 0x00A6 whose records are not the two special
+  // channels (written where no special dots were moved).
+  bool specialCountsAnyChannels = false;
+  // Layout records whose first 16 bytes differ from their layer's graphics
+  // start (the base stacking's first record, the stacking pause 0xFFFFFFFF).
+  bool layoutRecordsDifferFromStarts = false;
+};
+
 // Walks a whole job held in memory / in a file.
-JobWalk walkJob(const std::vector<uint8_t>& bytes);
-JobWalk walkJobFile(const std::string& path);
+JobWalk walkJob(const std::vector<uint8_t>& bytes, const WalkAllowances& allow = {});
+JobWalk walkJobFile(const std::string& path, const WalkAllowances& allow = {});
 
 // Word checksum of the job format: bytes as big-endian 32-bit words, summed.
 uint32_t formatWordChecksum(const uint8_t* p, std::size_t n);
