@@ -1,6 +1,7 @@
 // QVPrintFile in spool mode: the image's bands go through the spool image
 // file to the project's filter on a private scheduler, and the complete job
 // arrives at the queue's file device.
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
