@@ -2,7 +2,7 @@
 # Builds a libFuzzer target (clang-14; g++ has no libFuzzer) under ASan and
 # UBSan and runs it.
 #   tests/fuzz/run.sh [target] [seconds] [work folder]
-# target: zep_file_fuzz (the default), bidi_framing_fuzz, status_records_fuzz,
+# target: zep_file_fuzz (the default), bidi_framing_fuzz, status_records_fuzz, firmware_package_fuzz,
 # job_commands_fuzz (the element copy and the print time) or job_transforms_fuzz (the merge and the split); seconds:
 # -max_total_time (default 60). The corpus starts from the target's seeds
 # (tests/fuzz/seeds/ for the job-file reader, tests/fuzz/seeds/<target>/ for
@@ -55,6 +55,15 @@ case "$target" in
     seeds="$here/seeds"
     corpus="$work/$target-corpus"
     malloc_limit=2048 ;;
+  firmware_package_fuzz)
+    sources=("$root"/apps/firmware/firmware_package.cc)
+    headers=("$root"/apps/firmware/firmware_package.h)
+    # The packages the build generates seed the corpus.
+    seeds="$work/$target-seeds"
+    mkdir -p "$seeds"
+    cp -n "$work"/../firmware_packages/*.qzd "$seeds"/ 2>/dev/null || true
+    corpus="$work/$target-corpus"
+    malloc_limit=64 ;;
   *) echo "run.sh: unknown fuzz target $target" >&2; exit 2 ;;
 esac
 sources+=("$here/$target.cc")
