@@ -11,5 +11,6 @@
 #include "qvr7m_reader.h"
 #include "qvr7m_image_process.h"
 #include "qvr7m_printer.h"
+#include "qvr7m_log.h"
 
 #endif
