@@ -186,6 +186,7 @@ bool CLogData::caseEdgeJob() {
       job.ffTotal = param32(32);
       break;
     case qvr::log::kPrintStart:
+      jobIndex_.try_emplace(uint64_t{job.id[0]} << 32 | job.id[1], jobs_.size());
       jobs_.push_back(job);
       job_.reset();
       break;
@@ -287,7 +288,6 @@ bool CLogData::caseEdgeMaint() {
 
 const TJOB* CLogData::findJob(uint32_t id1, uint32_t id2) const {
   if (id1 == 0 || id2 == 0) return nullptr;
-  for (const TJOB& job : jobs_)
-    if (job.id[0] == id1 && job.id[1] == id2) return &job;
-  return nullptr;
+  const auto found = jobIndex_.find(uint64_t{id1} << 32 | id2);
+  return found == jobIndex_.end() ? nullptr : &jobs_[found->second];
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // One printed job's settings. A new record is all zero.
@@ -106,6 +107,8 @@ class CLogData {
   size_t paramBytes_ = 0;  // parameter bytes read into params_
 
   std::vector<TJOB> jobs_;
+  // The first listed job of each identifier, so history rows find theirs at once.
+  std::unordered_map<uint64_t, size_t> jobIndex_;
   std::vector<TPRINT> prints_;
   std::optional<TJOB> job_;
   std::optional<TPRINT> print_;
