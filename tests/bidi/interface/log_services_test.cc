@@ -38,6 +38,22 @@ TEST(PickLog, ResultsOfTheLogFile) {
   EXPECT_EQ(QVPickLog(nullptr, nullptr, nullptr, nullptr, 0, 0), QVLOG_ERR_OPEN_LOG);
 }
 
+TEST(PickLog, ALogCutAnywhereGivesTheRecordsBeforeTheCut) {
+  LogFolder folder;
+  const std::string full =
+      qvr::test::readText(folder.generate("history")) + qvr::test::readText(folder.generate("maintenance"));
+  const std::string cut = folder.file("cut"), p = folder.file("p.csv"), o = folder.file("o.csv"),
+                    m = folder.file("m.csv");
+  const size_t descriptors = openDescriptors();
+  for (size_t size = 0; size <= full.size(); size += 7) {
+    std::ofstream(cut, std::ios::binary | std::ios::trunc).write(full.data(), static_cast<std::streamsize>(size));
+    // Nothing before the first marker's header byte; then every record read.
+    EXPECT_EQ(QVPickLog(cut.c_str(), p.c_str(), o.c_str(), m.c_str(), 0, 0), size > 4 ? 0 : QVLOG_ERR_NO_RECORD)
+        << size;
+  }
+  EXPECT_EQ(openDescriptors(), descriptors);
+}
+
 TEST(PickLog, NoOutputPathsWritesNothing) {
   LogFolder folder;
   const std::string log = folder.generate("history");
