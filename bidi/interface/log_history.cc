@@ -54,8 +54,10 @@ class CsvFile {
   bool ok_ = true;
 };
 
+// Appends a printf-formatted piece; every format here is far shorter than
+// the buffer, so nothing is cut.
 void appendf(std::string& out, const char* format, auto... values) {
-  char text[64];
+  char text[256];
   const int n = std::snprintf(text, sizeof text, format, values...);
   if (n > 0) out.append(text, std::min<size_t>(static_cast<size_t>(n), sizeof text - 1));
 }
