@@ -15,5 +15,6 @@
 #include "qvr7m_job_file.h"
 #include "qvr7m_model.h"
 #include "qvr7m_job_tools.h"
+#include "qvr7m_log.h"
 
 #endif
