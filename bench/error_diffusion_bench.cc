@@ -1,11 +1,15 @@
 // Error-diffusion kernels on one 28800-dot line: the two-neighbour families
 // (variable and equal weights) and the halftone-file methods (two and four
 // levels). Counters report dot decisions per second over every plane done.
+// QVR7M_BENCH_KERNEL=scalar runs the two-neighbour families on the portable
+// kernel instead of the processor's best, for before/after figures from one
+// build.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <random>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,6 +20,12 @@
 namespace {
 
 constexpr int kDots = 28800;
+
+const bool kKernelPicked = [] {
+  const char* kernel = std::getenv("QVR7M_BENCH_KERNEL");
+  if (kernel && std::string_view(kernel) == "scalar") qvr::useErrdiffKernel(qvr::ErrdiffKernel::Scalar);
+  return true;
+}();
 
 // A line of planes with a smooth ramp and some noise, as photos give.
 struct Line {
