@@ -194,11 +194,11 @@ void lanesKernel(Lane* lanes, int dots, int outBytes) {
 // folded into five terms per dot, so the chain itself keeps a handful of
 // one-cycle steps:
 //   w = ((n << shift) - n + u) >> shift      (7n+u)/8, (3n+u)/4 or (n+u)/2
-//   n = (w & keep) + (w > limit ? above : below)
-// limit, above and below absorb the sample (acc = w + v x 256), the full and
+//   n = (w & keep) + below + (w > limit ? step : 0)
+// limit, below and step absorb the sample (acc = w + v x 256), the full and
 // blank samples and the threshold; keep clears the weighted error of an
 // equal-weight blank dot, whose error is taken from the initial errors.
-#define QVR_AVX2 __attribute__((target("avx2")))
+#define QVR_AVX2 __attribute__((target("avx2,bmi2")))
 
 // The walked tables, lengthened so an eight-entry window never wraps.
 struct WalkTables {
@@ -222,9 +222,8 @@ struct alignas(32) BlockTerms {
   int32_t keep[8];
   int32_t limit[8];
   int32_t below[8];
-  int32_t above[8];
-  uint8_t set[8];  // the chain's comparison, 0 or 1
-  unsigned blank;  // bit j: dot j never sets (blank sample)
+  int32_t step[8];  // added to below when w > limit
+  unsigned blank;   // the dots of blank samples, which never set, as output bits
 };
 
 // Inclusive running sum of eight lanes.
@@ -305,54 +304,55 @@ QVR_AVX2 inline void blockTerms(Lane& l, int b, const WalkTables& tables, BlockT
   _mm256_store_si256(reinterpret_cast<__m256i*>(t.keep), keep);
   _mm256_store_si256(reinterpret_cast<__m256i*>(t.limit), limit);
   _mm256_store_si256(reinterpret_cast<__m256i*>(t.below), below);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(t.above), above);
-  t.blank = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(blank)));
-}
-
-// Bit j of the result is bit 7 - j of b.
-constexpr uint8_t reversedBits(unsigned b) {
-  unsigned r = 0;
-  for (int i = 0; i < 8; ++i) r |= ((b >> i) & 1) << (7 - i);
-  return static_cast<uint8_t>(r);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(t.step), _mm256_sub_epi32(above, below));
+  // In output bit order: bit 7 - (k & 7) for dot k.
+  const __m256i blankBits =
+      Reverse ? blank : _mm256_permutevar8x32_epi32(blank, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
+  t.blank = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(blankBits)));
 }
 
 template <ErrdiffWeights Weights, bool Reverse, bool Double, int N>
 QVR_AVX2 void lanesKernelAvx2(Lane* lanes, int dots, int outBytes) {
-  static constexpr auto kReversed = [] {
-    std::array<uint8_t, 256> r{};
-    for (unsigned b = 0; b < 256; ++b) r[b] = reversedBits(b);
-    return r;
-  }();
   const WalkTables& tables = walkTables();
   Lane l[N];
   for (int q = 0; q < N; ++q) l[q] = lanes[q];
   const int fullBytes = dots >> 3;
   const int rest = dots & 7;
   if (Reverse && rest) partialByte<Weights, Reverse, Double, N>(l, fullBytes, rest, outBytes);
-  BlockTerms terms[N];
+  // The terms of the next block are worked out before the chain of this
+  // one runs, so the processor overlaps the two.
+  BlockTerms ahead[2][N];
+  auto byteAt = [fullBytes](int i) { return Reverse ? fullBytes - 1 - i : i; };
+  if (fullBytes > 0) {
+    for (int q = 0; q < N; ++q) blockTerms<Weights, Reverse, Double>(l[q], byteAt(0), tables, ahead[0][q]);
+  }
   for (int i = 0; i < fullBytes; ++i) {
-    const int b = Reverse ? fullBytes - 1 - i : i;
-    for (int q = 0; q < N; ++q) blockTerms<Weights, Reverse, Double>(l[q], b, tables, terms[q]);
+    const int b = byteAt(i);
+    const BlockTerms* terms = ahead[i & 1];
+    if (i + 1 < fullBytes) {
+      for (int q = 0; q < N; ++q) blockTerms<Weights, Reverse, Double>(l[q], byteAt(i + 1), tables, ahead[~i & 1][q]);
+    }
+    unsigned bits[N] = {};
     for (int j = 0; j < 8; ++j) {
       const ptrdiff_t e = 2 * (static_cast<ptrdiff_t>(b) * 8 + (Reverse ? 7 - j : j));
+      // Dot k lands in bit 7 - (k & 7) whichever way the line runs.
+      const unsigned bit = 1u << (Reverse ? j : 7 - j);
       for (int q = 0; q < N; ++q) {
         const BlockTerms& t = terms[q];
         const int32_t n = l[q].n;
         const int32_t s = t.shift[j];
         int32_t w = ((n << s) + (l[q].previous[e] - n)) >> s;
         if constexpr (Weights == ErrdiffWeights::Equal) w &= t.keep[j];
-        const bool set = w > t.limit[j];
-        const int32_t error = w + (set ? t.above[j] : t.below[j]);
-        terms[q].set[j] = set;
+        // All ones when w > limit; in 64 bits, so the limits at the ends of
+        // the range cannot wrap. No branch: the outcome is a coin toss.
+        const int32_t set = static_cast<int32_t>((static_cast<int64_t>(t.limit[j]) - w) >> 63);
+        const int32_t error = w + t.below[j] + (set & t.step[j]);
+        bits[q] |= static_cast<unsigned>(set) & bit;
         l[q].current[e] = error;
         l[q].n = error;
       }
     }
-    for (int q = 0; q < N; ++q) {
-      const __m128i set = _mm_slli_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(terms[q].set)), 7);
-      const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(set)) & ~terms[q].blank & 0xFF;
-      l[q].out[b] = Reverse ? static_cast<uint8_t>(bits) : kReversed[bits];
-    }
+    for (int q = 0; q < N; ++q) l[q].out[b] = static_cast<uint8_t>(bits[q] & ~terms[q].blank);
   }
   if (!Reverse && rest) partialByte<Weights, Reverse, Double, N>(l, fullBytes, rest, outBytes);
   for (int q = 0; q < N; ++q) lanes[q].cursor = l[q].cursor;
@@ -380,7 +380,7 @@ bool avx2Supported() {
 #ifdef QVR_HAVE_AVX2_KERNEL
   static const bool supported = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
   }();
   return supported;
 #else
@@ -395,17 +395,14 @@ struct Avx2Kernel {
 };
 #endif
 
-// The kernel in use: the processor's best unless a test picked one (-1: not
-// chosen yet).
-std::atomic<int> chosenKernel{-1};
+// The kernel in use. The portable one is the default: with the planes in
+// pairs, as the halftone stage hands them over, the AVX2 kernel measured no
+// faster (its chain still runs one plane per register), so it waits for a
+// caller that hands it more planes at once.
+std::atomic<qvr::ErrdiffKernel> chosenKernel{qvr::ErrdiffKernel::Scalar};
 
 qvr::ErrdiffKernel currentKernel() {
-  int kernel = chosenKernel.load(std::memory_order_relaxed);
-  if (kernel < 0) {
-    kernel = static_cast<int>(avx2Supported() ? qvr::ErrdiffKernel::Avx2 : qvr::ErrdiffKernel::Scalar);
-    chosenKernel.store(kernel, std::memory_order_relaxed);
-  }
-  return static_cast<qvr::ErrdiffKernel>(kernel);
+  return chosenKernel.load(std::memory_order_relaxed);
 }
 
 template <int N>
@@ -481,7 +478,7 @@ void closeErrdiff(errdiff_st_tag* state) {
 
 bool useErrdiffKernel(ErrdiffKernel kernel) {
   if (kernel == ErrdiffKernel::Avx2 && !avx2Supported()) return false;
-  chosenKernel.store(static_cast<int>(kernel), std::memory_order_relaxed);
+  chosenKernel.store(kernel, std::memory_order_relaxed);
   return true;
 }
 

@@ -91,8 +91,9 @@ void errdiffLine(ErrdiffWeights weights, errdiff_f_st_tag* plane, const uint16_t
 void errdiffStartLines(errdiff_st_tag* state, int first, int last, int count, uint16_t* r0);
 void errdiffPlaneLines(ErrdiffWeights weights, errdiff_st_tag* state, int first, int last, int from, int to,
                        const HalftoneLine* lines, int count, const uint16_t* r0);
-// The line kernels: the portable one, and one in AVX2 vectors for processors
-// that have them (the default there). Both give the same dots and errors.
+// The line kernels: the portable one (the default), and one that works out
+// the terms of eight dots at a time in AVX2 vectors ahead of the error chain,
+// for processors that have AVX2 and BMI2. Both give the same dots and errors.
 enum class ErrdiffKernel { Scalar, Avx2 };
 // Returns false (and changes nothing) when the processor lacks the kernel;
 // else every later line of every state in the process uses it. Meant for
