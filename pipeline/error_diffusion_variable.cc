@@ -198,12 +198,15 @@ void lanesKernel(Lane* lanes, int dots, int outBytes) {
 // limit, below and step absorb the sample (acc = w + v x 256), the full and
 // blank samples and the threshold; keep clears the weighted error of an
 // equal-weight blank dot, whose error is taken from the initial errors.
-#define QVR_AVX2 __attribute__((target("avx2,bmi2")))
+#define QVR_AVX2 __attribute__((target("avx2,bmi2,popcnt")))
 
 // The walked tables, lengthened so an eight-entry window never wraps.
 struct WalkTables {
   uint8_t thresholds[4096 + 8];
   int16_t initial[256 + 8];
+  // before[m][j]: how many of the dots before dot j walk, when bit i of m
+  // says whether dot i walks.
+  uint8_t before[256][8];
 };
 
 const WalkTables& walkTables() {
@@ -211,6 +214,9 @@ const WalkTables& walkTables() {
     WalkTables t{};
     for (int i = 0; i < 4096 + 8; ++i) t.thresholds[i] = THREOK[i & kThresholdMask];
     for (int i = 0; i < 256 + 8; ++i) t.initial[i] = INITERR[i & 255];
+    for (unsigned m = 0; m < 256; ++m) {
+      for (unsigned j = 0; j < 8; ++j) t.before[m][j] = static_cast<uint8_t>(__builtin_popcount(m & ((1u << j) - 1)));
+    }
     return t;
   }();
   return tables;
@@ -226,23 +232,13 @@ struct alignas(32) BlockTerms {
   unsigned blank;   // the dots of blank samples, which never set, as output bits
 };
 
-// Inclusive running sum of eight lanes.
-QVR_AVX2 inline __m256i runningSum(__m256i x) {
-  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  for (int k = 1; k < 8; k *= 2) {
-    const __m256i from = _mm256_sub_epi32(lane, _mm256_set1_epi32(k));
-    const __m256i moved = _mm256_permutevar8x32_epi32(x, _mm256_max_epi32(from, _mm256_setzero_si256()));
-    x = _mm256_add_epi32(x, _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), from), moved));
-  }
-  return x;
-}
-
-// The entries a walk of eight dots reads: walked holds 1 for each dot that
-// takes the next entry; the cursor moves on by their count.
-QVR_AVX2 inline __m256i walkedEntries(__m256i walked, __m256i window, int& cursor, int mask) {
-  const __m256i sum = runningSum(walked);
-  cursor = (cursor + _mm256_extract_epi32(sum, 7)) & mask;
-  return _mm256_permutevar8x32_epi32(window, _mm256_sub_epi32(sum, walked));
+// The entries a walk of eight dots reads: walks is all ones for each dot
+// that takes the next entry of the window; the cursor moves on by their count.
+QVR_AVX2 inline __m256i walkedEntries(__m256i walks, __m256i window, int& cursor, int mask, const WalkTables& tables) {
+  const unsigned taken = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(walks)));
+  cursor = (cursor + __builtin_popcount(taken)) & mask;
+  const __m256i before = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(tables.before[taken])));
+  return _mm256_permutevar8x32_epi32(window, before);
 }
 
 template <ErrdiffWeights Weights, bool Reverse, bool Double>
@@ -268,8 +264,8 @@ QVR_AVX2 inline void blockTerms(Lane& l, int b, const WalkTables& tables, BlockT
   // variable weights not the blank ones either.
   __m256i walks = full;
   if constexpr (Weights == ErrdiffWeights::Variable) walks = _mm256_or_si256(full, blank);
-  __m256i threshold =
-      _mm256_slli_epi32(walkedEntries(_mm256_andnot_si256(walks, ones), window, l.r, kThresholdMask), 16);
+  __m256i threshold = _mm256_slli_epi32(
+      walkedEntries(_mm256_xor_si256(walks, _mm256_set1_epi32(-1)), window, l.r, kThresholdMask, tables), 16);
   const __m256i setAbove = _mm256_sub_epi32(shifted, _mm256_set1_epi32(kFullDot));
   __m256i shift = ones;
   __m256i keep = _mm256_set1_epi32(-1);
@@ -291,8 +287,8 @@ QVR_AVX2 inline void blockTerms(Lane& l, int b, const WalkTables& tables, BlockT
     // A blank dot takes the next initial error whatever the carried one.
     const __m256i initial =
         _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tables.initial + l.cursor)));
-    below = _mm256_blendv_epi8(
-        below, _mm256_slli_epi32(walkedEntries(_mm256_and_si256(blank, ones), initial, l.cursor, 255), 16), blank);
+    below =
+        _mm256_blendv_epi8(below, _mm256_slli_epi32(walkedEntries(blank, initial, l.cursor, 255, tables), 16), blank);
     keep = _mm256_xor_si256(keep, blank);
     blankLimit = _mm256_set1_epi32(INT32_MAX);
   }
@@ -380,7 +376,7 @@ bool avx2Supported() {
 #ifdef QVR_HAVE_AVX2_KERNEL
   static const bool supported = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
   }();
   return supported;
 #else
