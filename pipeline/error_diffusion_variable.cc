@@ -393,8 +393,10 @@ struct Avx2Kernel {
 
 // The kernel in use. The portable one is the default: with the planes in
 // pairs, as the halftone stage hands them over, the AVX2 kernel measured no
-// faster (its chain still runs one plane per register), so it waits for a
-// caller that hands it more planes at once.
+// faster (about 30 instructions per dot against 29-39; the chain, one plane
+// per register, is most of them). Both chains of a pair in one vector
+// register measured slower still, the terms having to be interleaved first.
+// The gain waits for a caller that hands over a whole row's planes at once.
 std::atomic<qvr::ErrdiffKernel> chosenKernel{qvr::ErrdiffKernel::Scalar};
 
 qvr::ErrdiffKernel currentKernel() {
