@@ -1,11 +1,16 @@
 // Error-diffusion kernels on one 28800-dot line: the two-neighbour families
 // (variable and equal weights) and the halftone-file methods (two and four
 // levels). Counters report dot decisions per second over every plane done.
+// QVR7M_BENCH_KERNEL=avx2 runs the two-neighbour families on the AVX2
+// kernel instead of the portable default, for side-by-side figures from one
+// build.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,6 +21,14 @@
 namespace {
 
 constexpr int kDots = 28800;
+
+const bool kKernelPicked = [] {
+  const char* kernel = std::getenv("QVR7M_BENCH_KERNEL");
+  if (kernel && std::string_view(kernel) == "avx2" && !qvr::useErrdiffKernel(qvr::ErrdiffKernel::Avx2)) {
+    std::fprintf(stderr, "no AVX2 kernel on this processor\n");
+  }
+  return true;
+}();
 
 // A line of planes with a smooth ramp and some noise, as photos give.
 struct Line {

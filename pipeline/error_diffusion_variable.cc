@@ -2,12 +2,19 @@
 // the equal-weight halftoner, and the variable-weight entry points.
 #include "pipeline/error_diffusion_variable.h"
 
+#include <array>
+#include <atomic>
 #include <climits>
+#include <cstddef>
 #include <new>
 #include <tuple>
 #include <utility>
 
 #include "pipeline/error_diffusion_tables.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -107,6 +114,25 @@ inline unsigned laneStep(Lane& l, int k) {
   return laneStep<Weights>(l, k, sampleOf(l.in[Double ? k >> 1 : k]));
 }
 
+// The trailing partial byte of a line (rest < 8 dots after fullBytes whole
+// bytes) for N lanes; it comes first when the line runs right to left.
+template <ErrdiffWeights Weights, bool Reverse, bool Double, int N>
+inline void partialByte(Lane* l, int fullBytes, int rest, int outBytes) {
+  unsigned bits[N] = {};
+  if constexpr (Reverse) {
+    for (int i = rest - 1; i >= 0; --i) {
+      for (int q = 0; q < N; ++q) bits[q] |= laneStep<Weights, Double>(l[q], fullBytes * 8 + i) << (7 - i);
+    }
+  } else {
+    for (int i = 0; i < rest; ++i) {
+      for (int q = 0; q < N; ++q) bits[q] |= laneStep<Weights, Double>(l[q], fullBytes * 8 + i) << (7 - i);
+    }
+  }
+  if (fullBytes < outBytes) {
+    for (int q = 0; q < N; ++q) l[q].out[fullBytes] = static_cast<uint8_t>(bits[q]);
+  }
+}
+
 // N planes of one line in lockstep, all in the same direction over the same
 // dots: their error chains do not touch, so running them side by side gives
 // each plane's own dots while the processor overlaps the chains.
@@ -116,21 +142,6 @@ void lanesKernel(Lane* lanes, int dots, int outBytes) {
   for (int q = 0; q < N; ++q) l[q] = lanes[q];
   const int fullBytes = dots >> 3;
   const int rest = dots & 7;
-  auto partialByte = [&]() {
-    unsigned bits[N] = {};
-    if constexpr (Reverse) {
-      for (int i = rest - 1; i >= 0; --i) {
-        for (int q = 0; q < N; ++q) bits[q] |= laneStep<Weights, Double>(l[q], fullBytes * 8 + i) << (7 - i);
-      }
-    } else {
-      for (int i = 0; i < rest; ++i) {
-        for (int q = 0; q < N; ++q) bits[q] |= laneStep<Weights, Double>(l[q], fullBytes * 8 + i) << (7 - i);
-      }
-    }
-    if (fullBytes < outBytes) {
-      for (int q = 0; q < N; ++q) l[q].out[fullBytes] = static_cast<uint8_t>(bits[q]);
-    }
-  };
   auto wholeByte = [&](int b) {
     unsigned bits[N] = {};
     if constexpr (Double) {
@@ -164,27 +175,243 @@ void lanesKernel(Lane* lanes, int dots, int outBytes) {
     for (int q = 0; q < N; ++q) l[q].out[b] = static_cast<uint8_t>(bits[q]);
   };
   if constexpr (Reverse) {
-    if (rest) partialByte();
+    if (rest) partialByte<Weights, Reverse, Double, N>(l, fullBytes, rest, outBytes);
     for (int b = fullBytes - 1; b >= 0; --b) wholeByte(b);
   } else {
     for (int b = 0; b < fullBytes; ++b) wholeByte(b);
-    if (rest) partialByte();
+    if (rest) partialByte<Weights, Reverse, Double, N>(l, fullBytes, rest, outBytes);
   }
   for (int q = 0; q < N; ++q) lanes[q].cursor = l[q].cursor;
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+#define QVR_HAVE_AVX2_KERNEL 1
+
+// The AVX2 kernel. The scalar chain above spends most of its time on work
+// that does not depend on the carried error: the sample's weight band, the
+// threshold walk, the blank-dot cursor and the error's choice of terms. Here
+// that work is done eight dots at a time in vectors, ahead of the chain, and
+// folded into five terms per dot, so the chain itself keeps a handful of
+// one-cycle steps:
+//   w = ((n << shift) - n + u) >> shift      (7n+u)/8, (3n+u)/4 or (n+u)/2
+//   n = (w & keep) + below + (w > limit ? step : 0)
+// limit, below and step absorb the sample (acc = w + v x 256), the full and
+// blank samples and the threshold; keep clears the weighted error of an
+// equal-weight blank dot, whose error is taken from the initial errors.
+#define QVR_AVX2 __attribute__((target("avx2,bmi2,popcnt")))
+
+// The walked tables, lengthened so an eight-entry window never wraps.
+struct WalkTables {
+  uint8_t thresholds[4096 + 8];
+  int16_t initial[256 + 8];
+  // before[m][j]: how many of the dots before dot j walk, when bit i of m
+  // says whether dot i walks.
+  uint8_t before[256][8];
+};
+
+const WalkTables& walkTables() {
+  static const WalkTables tables = [] {
+    WalkTables t{};
+    for (int i = 0; i < 4096 + 8; ++i) t.thresholds[i] = THREOK[i & kThresholdMask];
+    for (int i = 0; i < 256 + 8; ++i) t.initial[i] = INITERR[i & 255];
+    for (unsigned m = 0; m < 256; ++m) {
+      for (unsigned j = 0; j < 8; ++j) t.before[m][j] = static_cast<uint8_t>(__builtin_popcount(m & ((1u << j) - 1)));
+    }
+    return t;
+  }();
+  return tables;
+}
+
+// The terms of one lane's eight dots, in the order they run.
+struct alignas(32) BlockTerms {
+  int32_t shift[8];
+  int32_t keep[8];
+  int32_t limit[8];
+  int32_t below[8];
+  int32_t step[8];  // added to below when w > limit
+  unsigned blank;   // the dots of blank samples, which never set, as output bits
+};
+
+// The entries a walk of eight dots reads: walks is all ones for each dot
+// that takes the next entry of the window; the cursor moves on by their count.
+QVR_AVX2 inline __m256i walkedEntries(__m256i walks, __m256i window, int& cursor, int mask, const WalkTables& tables) {
+  const unsigned taken = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(walks)));
+  cursor = (cursor + __builtin_popcount(taken)) & mask;
+  const __m256i before = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(tables.before[taken])));
+  return _mm256_permutevar8x32_epi32(window, before);
+}
+
+template <ErrdiffWeights Weights, bool Reverse, bool Double>
+QVR_AVX2 inline void blockTerms(Lane& l, int b, const WalkTables& tables, BlockTerms& t) {
+  __m256i v;
+  if constexpr (Double) {
+    const __m256i pixels =
+        _mm256_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(l.in + static_cast<ptrdiff_t>(b) * 4)));
+    const __m256i order =
+        Reverse ? _mm256_setr_epi32(3, 3, 2, 2, 1, 1, 0, 0) : _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+    v = _mm256_permutevar8x32_epi32(pixels, order);
+  } else {
+    v = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(l.in + static_cast<ptrdiff_t>(b) * 8)));
+    if constexpr (Reverse) v = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
+  }
+  const __m256i ones = _mm256_set1_epi32(1);
+  const __m256i blank = _mm256_cmpeq_epi32(v, _mm256_setzero_si256());
+  const __m256i full = _mm256_cmpeq_epi32(v, _mm256_set1_epi32(kFullInput));
+  const __m256i shifted = _mm256_slli_epi32(v, 8);
+  const __m256i window =
+      _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(tables.thresholds + l.r)));
+  // Which dots walk the thresholds: every dot but full ones, and for the
+  // variable weights not the blank ones either.
+  __m256i walks = full;
+  if constexpr (Weights == ErrdiffWeights::Variable) walks = _mm256_or_si256(full, blank);
+  __m256i threshold = _mm256_slli_epi32(
+      walkedEntries(_mm256_xor_si256(walks, _mm256_set1_epi32(-1)), window, l.r, kThresholdMask, tables), 16);
+  const __m256i setAbove = _mm256_sub_epi32(shifted, _mm256_set1_epi32(kFullDot));
+  __m256i shift = ones;
+  __m256i keep = _mm256_set1_epi32(-1);
+  __m256i below = shifted;
+  __m256i above = setAbove;
+  __m256i blankLimit;
+  if constexpr (Weights == ErrdiffWeights::Variable) {
+    const __m256i light = _mm256_cmpgt_epi32(_mm256_set1_epi32(33), v);
+    const __m256i middle = _mm256_cmpgt_epi32(_mm256_set1_epi32(513), v);
+    shift = _mm256_sub_epi32(_mm256_sub_epi32(ones, light), middle);
+    // v / 320 for v <= 65280.
+    const __m256i offset = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(v, 6), _mm256_set1_epi32(205)), 10);
+    threshold = _mm256_add_epi32(threshold, _mm256_slli_epi32(offset, 16));
+    // A blank dot: acc < -0x30000 ? acc + 0x40000 : acc - 0x950000.
+    blankLimit = _mm256_set1_epi32(-0x30000 - 1);
+    below = _mm256_blendv_epi8(below, _mm256_set1_epi32(0x40000), blank);
+    above = _mm256_blendv_epi8(above, _mm256_set1_epi32(-0x950000), blank);
+  } else {
+    // A blank dot takes the next initial error whatever the carried one.
+    const __m256i initial =
+        _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tables.initial + l.cursor)));
+    below =
+        _mm256_blendv_epi8(below, _mm256_slli_epi32(walkedEntries(blank, initial, l.cursor, 255, tables), 16), blank);
+    keep = _mm256_xor_si256(keep, blank);
+    blankLimit = _mm256_set1_epi32(INT32_MAX);
+  }
+  // acc >= threshold, with acc = w + v x 256, is w > threshold - v x 256 - 1.
+  __m256i limit = _mm256_sub_epi32(_mm256_sub_epi32(threshold, shifted), ones);
+  limit = _mm256_blendv_epi8(limit, _mm256_set1_epi32(INT32_MIN), full);
+  limit = _mm256_blendv_epi8(limit, blankLimit, blank);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(t.shift), shift);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(t.keep), keep);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(t.limit), limit);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(t.below), below);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(t.step), _mm256_sub_epi32(above, below));
+  // In output bit order: bit 7 - (k & 7) for dot k.
+  const __m256i blankBits =
+      Reverse ? blank : _mm256_permutevar8x32_epi32(blank, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
+  t.blank = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(blankBits)));
+}
+
+template <ErrdiffWeights Weights, bool Reverse, bool Double, int N>
+QVR_AVX2 void lanesKernelAvx2(Lane* lanes, int dots, int outBytes) {
+  const WalkTables& tables = walkTables();
+  Lane l[N];
+  for (int q = 0; q < N; ++q) l[q] = lanes[q];
+  const int fullBytes = dots >> 3;
+  const int rest = dots & 7;
+  if (Reverse && rest) partialByte<Weights, Reverse, Double, N>(l, fullBytes, rest, outBytes);
+  // The terms of the next block are worked out before the chain of this
+  // one runs, so the processor overlaps the two.
+  BlockTerms ahead[2][N];
+  auto byteAt = [fullBytes](int i) { return Reverse ? fullBytes - 1 - i : i; };
+  if (fullBytes > 0) {
+    for (int q = 0; q < N; ++q) blockTerms<Weights, Reverse, Double>(l[q], byteAt(0), tables, ahead[0][q]);
+  }
+  for (int i = 0; i < fullBytes; ++i) {
+    const int b = byteAt(i);
+    const BlockTerms* terms = ahead[i & 1];
+    if (i + 1 < fullBytes) {
+      for (int q = 0; q < N; ++q) blockTerms<Weights, Reverse, Double>(l[q], byteAt(i + 1), tables, ahead[~i & 1][q]);
+    }
+    unsigned bits[N] = {};
+    for (int j = 0; j < 8; ++j) {
+      const ptrdiff_t e = 2 * (static_cast<ptrdiff_t>(b) * 8 + (Reverse ? 7 - j : j));
+      // Dot k lands in bit 7 - (k & 7) whichever way the line runs.
+      const unsigned bit = 1u << (Reverse ? j : 7 - j);
+      for (int q = 0; q < N; ++q) {
+        const BlockTerms& t = terms[q];
+        const int32_t n = l[q].n;
+        const int32_t s = t.shift[j];
+        int32_t w = ((n << s) + (l[q].previous[e] - n)) >> s;
+        if constexpr (Weights == ErrdiffWeights::Equal) w &= t.keep[j];
+        // All ones when w > limit; in 64 bits, so the limits at the ends of
+        // the range cannot wrap. No branch: the outcome is a coin toss.
+        const int32_t set = static_cast<int32_t>((static_cast<int64_t>(t.limit[j]) - w) >> 63);
+        const int32_t error = w + t.below[j] + (set & t.step[j]);
+        bits[q] |= static_cast<unsigned>(set) & bit;
+        l[q].current[e] = error;
+        l[q].n = error;
+      }
+    }
+    for (int q = 0; q < N; ++q) l[q].out[b] = static_cast<uint8_t>(bits[q] & ~terms[q].blank);
+  }
+  if (!Reverse && rest) partialByte<Weights, Reverse, Double, N>(l, fullBytes, rest, outBytes);
+  for (int q = 0; q < N; ++q) lanes[q].cursor = l[q].cursor;
+}
+
+#endif
 
 // The lane kernels by family, direction and doubling, for N planes.
 template <int N>
 using LanesKernel = void (*)(Lane*, int, int);
 
+template <template <ErrdiffWeights, bool, bool, int> class Kernels, int N>
+constexpr LanesKernel<N> kernelTable[2][2][2] = {
+    {{Kernels<ErrdiffWeights::Variable, false, false, N>::run, Kernels<ErrdiffWeights::Variable, false, true, N>::run},
+     {Kernels<ErrdiffWeights::Variable, true, false, N>::run, Kernels<ErrdiffWeights::Variable, true, true, N>::run}},
+    {{Kernels<ErrdiffWeights::Equal, false, false, N>::run, Kernels<ErrdiffWeights::Equal, false, true, N>::run},
+     {Kernels<ErrdiffWeights::Equal, true, false, N>::run, Kernels<ErrdiffWeights::Equal, true, true, N>::run}}};
+
+template <ErrdiffWeights Weights, bool Reverse, bool Double, int N>
+struct ScalarKernel {
+  static constexpr LanesKernel<N> run = lanesKernel<Weights, Reverse, Double, N>;
+};
+
+bool avx2Supported() {
+#ifdef QVR_HAVE_AVX2_KERNEL
+  static const bool supported = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+  }();
+  return supported;
+#else
+  return false;
+#endif
+}
+
+#ifdef QVR_HAVE_AVX2_KERNEL
+template <ErrdiffWeights Weights, bool Reverse, bool Double, int N>
+struct Avx2Kernel {
+  static constexpr LanesKernel<N> run = lanesKernelAvx2<Weights, Reverse, Double, N>;
+};
+#endif
+
+// The kernel in use. The portable one is the default: with the planes in
+// pairs, as the halftone stage hands them over, the AVX2 kernel measured no
+// faster (about 30 instructions per dot against 29-39; the chain, one plane
+// per register, is most of them). Both chains of a pair in one vector
+// register measured slower still, the terms having to be interleaved first.
+// The gain waits for a caller that hands over a whole row's planes at once.
+std::atomic<qvr::ErrdiffKernel> chosenKernel{qvr::ErrdiffKernel::Scalar};
+
+qvr::ErrdiffKernel currentKernel() {
+  return chosenKernel.load(std::memory_order_relaxed);
+}
+
 template <int N>
 LanesKernel<N> lanesKernelFor(ErrdiffWeights weights, bool reverse, bool doubleDots) {
-  static constexpr LanesKernel<N> kKernels[2][2][2] = {
-      {{lanesKernel<ErrdiffWeights::Variable, false, false, N>, lanesKernel<ErrdiffWeights::Variable, false, true, N>},
-       {lanesKernel<ErrdiffWeights::Variable, true, false, N>, lanesKernel<ErrdiffWeights::Variable, true, true, N>}},
-      {{lanesKernel<ErrdiffWeights::Equal, false, false, N>, lanesKernel<ErrdiffWeights::Equal, false, true, N>},
-       {lanesKernel<ErrdiffWeights::Equal, true, false, N>, lanesKernel<ErrdiffWeights::Equal, true, true, N>}}};
-  return kKernels[weights == ErrdiffWeights::Equal][reverse][doubleDots];
+  const int w = weights == ErrdiffWeights::Equal;
+#ifdef QVR_HAVE_AVX2_KERNEL
+  if (currentKernel() == qvr::ErrdiffKernel::Avx2) {
+    return kernelTable<Avx2Kernel, N>[w][reverse][doubleDots];
+  }
+#endif
+  return kernelTable<ScalarKernel, N>[w][reverse][doubleDots];
 }
 
 // A plane's lane for a line of `dots` dots: the boundary entry beside the
@@ -245,6 +472,16 @@ void closeErrdiff(errdiff_st_tag* state) {
   if (!state) return;
   for (errdiff_f_st_tag& plane : state->planes) delete[] plane.errorLine;
   delete state;
+}
+
+bool useErrdiffKernel(ErrdiffKernel kernel) {
+  if (kernel == ErrdiffKernel::Avx2 && !avx2Supported()) return false;
+  chosenKernel.store(kernel, std::memory_order_relaxed);
+  return true;
+}
+
+ErrdiffKernel errdiffKernel() {
+  return currentKernel();
 }
 
 int errdiffGeneratorIndex(int first) {

@@ -91,6 +91,15 @@ void errdiffLine(ErrdiffWeights weights, errdiff_f_st_tag* plane, const uint16_t
 void errdiffStartLines(errdiff_st_tag* state, int first, int last, int count, uint16_t* r0);
 void errdiffPlaneLines(ErrdiffWeights weights, errdiff_st_tag* state, int first, int last, int from, int to,
                        const HalftoneLine* lines, int count, const uint16_t* r0);
+// The line kernels: the portable one (the default), and one that works out
+// the terms of eight dots at a time in AVX2 vectors ahead of the error chain,
+// for processors that have AVX2, BMI2 and POPCNT. Both give the same dots and errors.
+enum class ErrdiffKernel { Scalar, Avx2 };
+// Returns false (and changes nothing) when the processor lacks the kernel;
+// else every later line of every state in the process uses it. Meant for
+// tests and benchmarks that compare the kernels.
+bool useErrdiffKernel(ErrdiffKernel kernel);
+ErrdiffKernel errdiffKernel();
 // Returns the generator index (0..6) of a plane range starting at first.
 int errdiffGeneratorIndex(int first);
 // Returns the next value (0..32767) of a line generator and advances it.

@@ -394,3 +394,63 @@ TEST(TwoNeighbourStates, OutOfRangeArgumentsAreRefusedOrCut) {
 }
 
 }  // namespace
+
+// The AVX2 kernel against the portable one: two states fed the same random
+// lines, one per kernel, must agree on every dot and every stored error,
+// over widths that end on partial bytes, narrower lines than the state was
+// opened for, both directions (the lines alternate), pairs and single
+// planes, single and doubled dots, across a reset.
+TEST(TwoNeighbourKernels, Avx2GivesThePortableDotsAndErrors) {
+  const qvr::ErrdiffKernel before = qvr::errdiffKernel();
+  if (!qvr::useErrdiffKernel(qvr::ErrdiffKernel::Avx2)) GTEST_SKIP() << "no AVX2 on this processor";
+  std::mt19937 rng(38);
+  // Samples on and beside every edge of the rule, and anything at all.
+  const uint16_t edges[] = {0, 1, 32, 33, 34, 319, 320, 511, 512, 513, 640, 65279, 65280};
+  for (Family family : {Family::Variable, Family::Equal}) {
+    for (bool dbl : {false, true}) {
+      for (int planes : {5, 7}) {
+        const int opened = 1 + static_cast<int>(rng() % 140);
+        void* portable = openFamily(family, opened, dbl, planes);
+        void* vector = openFamily(family, opened, dbl, planes);
+        ASSERT_TRUE(portable && vector);
+        Line a(planes, opened, dbl), b(planes, opened, dbl);
+        for (int n = 0; n < 40; ++n) {
+          if (n == 25) {
+            resetFamily(family, portable);
+            resetFamily(family, vector);
+          }
+          const int width = n % 3 == 2 ? 1 + static_cast<int>(rng() % opened) : opened;
+          const int flat = static_cast<int>(rng() % 4);  // 0: mixed; else long runs of one sample
+          uint16_t run = 0;
+          for (auto& plane : a.in) {
+            for (auto& v : plane) {
+              if (flat == 0 || rng() % 16 == 0) run = rng() % 2 ? edges[rng() % std::size(edges)] : rng() % 65281;
+              v = run;
+            }
+          }
+          b.in = a.in;
+          for (auto [first, last] : threadRanges(planes)) {
+            const int outBytes = static_cast<int>(a.out[0].size());
+            qvr::useErrdiffKernel(qvr::ErrdiffKernel::Scalar);
+            writeFamily(family, portable, a.inPtr.data(), a.outPtr.data(), width, first, last, outBytes);
+            qvr::useErrdiffKernel(qvr::ErrdiffKernel::Avx2);
+            writeFamily(family, vector, b.inPtr.data(), b.outPtr.data(), width, first, last, outBytes);
+          }
+          const auto* sa = static_cast<const errdiff_st_tag*>(portable);
+          const auto* sb = static_cast<const errdiff_st_tag*>(vector);
+          for (int p = 0; p < planes; ++p) {
+            ASSERT_EQ(a.out[p], b.out[p]) << "line " << n << " plane " << p << " width " << width;
+            const auto& pa = sa->planes[p];
+            const auto& pb = sb->planes[p];
+            ASSERT_TRUE(std::equal(pa.errorLine, pa.errorLine + pa.length, pb.errorLine))
+                << "line " << n << " plane " << p;
+            ASSERT_EQ(pa.cursor, pb.cursor);
+          }
+        }
+        closeFamily(family, portable);
+        closeFamily(family, vector);
+      }
+    }
+  }
+  qvr::useErrdiffKernel(before);
+}
