@@ -66,9 +66,8 @@ void FetchLogResponseParser::OnCommand(const Command& command) {
 }
 
 void to_json(nlohmann::json& j, const PartsLog& value) {
-  j = nlohmann::json{{"log_size", value.logSize},
-                     {"digits_18_code", value.identificationCode},
-                     {"serial_number", value.serialNumber}};
+  j = nlohmann::json{
+      {"log_size", value.logSize}, {"digits_18_code", value.identificationCode}, {"serial_number", value.serialNumber}};
 }
 
 Qvr2RequestJob FetchPartsLog::CreateJob(uint32_t jobId, SystemTimePoint since, uint32_t kind) {

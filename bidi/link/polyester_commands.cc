@@ -18,8 +18,7 @@ bool onPrinterClock(SystemTimePoint tp) {
 }
 
 std::string utcText(SystemTimePoint tp) {
-  const std::time_t seconds =
-      std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(tp));
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(tp));
   std::tm parts{};
   if (gmtime_r(&seconds, &parts) == nullptr) return {};
   char text[64];
