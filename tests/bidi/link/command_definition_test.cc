@@ -13,11 +13,15 @@
 #include "bidi/link/HumidifySchedule.h"
 #include "bidi/link/adjustment_commands.h"
 #include "bidi/link/bounded_read.h"
+#include "bidi/link/eeprom_commands.h"
 #include "bidi/link/error.h"
 #include "bidi/link/error_code_fixture.h"
+#include "bidi/link/firmware_update_command.h"
 #include "bidi/link/ink_cartridge_commands.h"
 #include "bidi/link/local_time_commands.h"
+#include "bidi/link/log_commands.h"
 #include "bidi/link/network_commands.h"
+#include "bidi/link/polyester_commands.h"
 #include "bidi/link/status_commands.h"
 #include "bidi/link/wire_fixture.h"
 
@@ -42,6 +46,8 @@ struct Row {
   std::optional<std::size_t> minimum;  // none: any answer, the empty one included
   uint8_t fill = 0;                    // the bytes of the minimum answer
   bool refusesValues = false;          // some answer values give InvalidArgument (1000)
+  bool raisesResult = false;           // a non-zero result is raised as the printer's code
+  bool commandAnswered = true;         // false: only the maintenance request is answered
 };
 
 template <typename T>
@@ -157,9 +163,73 @@ std::vector<Row> settingRows() {
   };
 }
 
+// Walks the log answers as the clients hand them over; an answer without
+// the log's code is 1006, as the facade reports it.
+void feedPrinterLog(const SequenceRef<Qvr2Job>& jobs) {
+  FetchLogResponseParser parser([](const uint8_t*, std::size_t) { return true; });
+  bool seen = false;
+  for (const Qvr2Job& job : jobs) {
+    for (const Command& c : job.commands) {
+      seen = seen || c.code == FetchLog::kResponseID;
+      parser.OnCommand(c);
+    }
+  }
+  Error::VerifyResponse(seen);
+}
+
+void feedPartsLog(const SequenceRef<Qvr2Job>& jobs) {
+  FetchPartsLogResponseParser parser(FetchPartsLog::kResponseID, [](const uint8_t*, std::size_t) { return true; });
+  for (const Qvr2Job& job : jobs) {
+    for (const Command& c : job.commands) {
+      if (!c.payload.empty()) parser.OnResponsePayload(c.code, c.payload.data(), c.payload.size());
+      parser.OnResponsePayload(c.code, nullptr, 0);
+    }
+  }
+  Error::VerifyResponse(parser.HasResponse());
+}
+
+const uint8_t kFive[] = {1, 2, 3, 4, 5};
+const uint8_t kSix[] = {1, 2, 3, 4, 5, 6};
+const qvbidi_firmware_tag kPart{3, 0, 0x10, 6, kSix};
+
+// The commands that build their own job.
+std::vector<Row> jobRows() {
+  const SystemTimePoint epoch = printer_base_time();
+  const EepromBlockData block(1, 2, kFive, 5);
+  std::vector<Row> rows = {
+      {"FetchLog", FetchLog::CreateJob, feedPrinterLog, 35, 6, false, kZeros, 16},
+      {"FetchPartsLog",
+       [epoch](uint32_t id) { return FetchPartsLog::CreateJob(id, epoch + std::chrono::seconds(1), 2); }, feedPartsLog,
+       151, 97, false, hex("00 00 00 01 00 00 00 02"), 36},
+      {"ListEepromBlocks (job)", ListEepromBlocks::CreateJob,
+       [](const SequenceRef<Qvr2Job>& jobs) { ListEepromBlocks::ParseResponse(jobs); }, 85, 38, false, kZeros, 16},
+      {"LoadEepromBlockData", [](uint32_t id) { return LoadEepromBlockData::CreateJob(id, 0x8011); },
+       [](const SequenceRef<Qvr2Job>& jobs) { LoadEepromBlockData::ParseResponse(jobs); }, 28, 7, false,
+       hex("00 00 80 11 00 00 00 00"), 24, 0, false, true},
+      {"StoreEepromBlockData", [block](uint32_t id) { return StoreEepromBlockData::CreateJob(id, block); },
+       [](const SequenceRef<Qvr2Job>& jobs) { StoreEepromBlockData::ParseResponse(jobs); }, 23, 9, true,
+       hex("00 00 00 01 00 00 00 02 00 00 00 05 01 02 03 04 05 06 02 03 04"), 16},
+      {"UpdatePolyesterPrintingExpirationTime",
+       [epoch](uint32_t id) {
+         return UpdatePolyesterPrintingExpirationTime::CreateJob(id, epoch + std::chrono::hours(24), epoch);
+       },
+       [](const SequenceRef<Qvr2Job>& jobs) { UpdatePolyesterPrintingExpirationTime::ParseResponse(jobs); }, 145, 95,
+       true, hex("00 01 51 80 00 00 00 00"), 16},
+      {"FetchPolyesterPrintingExpirationTime", FetchPolyesterPrintingExpirationTime::CreateJob,
+       [](const SequenceRef<Qvr2Job>& jobs) { FetchPolyesterPrintingExpirationTime::ParseResponse(jobs); }, 146, 96,
+       true, kZeros, 16},
+      {"UpdateFirmwareQvrCommand", [](uint32_t id) { return UpdateFirmwareQvrCommand(&kPart, 1).CreateRequest(id); },
+       UpdateFirmwareQvrCommand::ParseResponse, 26, 48, true,
+       hex("03 00 00 00 00 00 00 06 00 00 00 10 01 02 03 04 05 06 06 08 03 04"), 16, 0, false, false, false},
+  };
+  rows.push_back(simple<ListEepromBlocks>("ListEepromBlocks", 85, 38, false, kZeros, 16));
+  return rows;
+}
+
 std::vector<Row> allRows() {
   std::vector<Row> all = rows();
   for (Row& row : settingRows()) all.push_back(std::move(row));
+  for (Row& row : jobRows()) all.push_back(std::move(row));
   return all;
 }
 
@@ -194,7 +264,8 @@ TEST(CommandTable, JobsReadBackAndAnswerMinimums) {
     if (row.payload) {
       EXPECT_EQ(job.commands.back().payload, *row.payload);
     }
-    EXPECT_EQ(request.RequiredResponseCount(), job.commands.size());
+    // Firmware parts are answered only through the maintenance answer.
+    EXPECT_EQ(request.RequiredResponseCount(), row.commandAnswered ? job.commands.size() : 1u);
 
     const std::size_t minimum = row.minimum.value_or(0);
     EXPECT_EQ(codeOf([&] { row.parse(answerJobs(id, row.answer, minimum, row.fill)); }), 0);
@@ -220,7 +291,9 @@ TEST(CommandTable, GarbageAnswersOfEveryLength) {
       std::vector<Qvr2Job> jobs = answerJobs(1, row.answer, 0);
       jobs[0].commands.back().payload = garbage;
       const int code = codeOf([&] { row.parse(jobs); });
-      EXPECT_TRUE(code == 0 || code == 1006 || (row.refusesValues && code == 1000)) << size << ": " << code;
+      EXPECT_TRUE(code == 0 || code == 1006 || (row.refusesValues && code == 1000) ||
+                  (row.raisesResult && code != 1000))
+          << size << ": " << code;
     }
   }
 }
