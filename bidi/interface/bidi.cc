@@ -8,9 +8,12 @@
 #include "bidi/link/CirculationSchedule.h"
 #include "bidi/link/HumidifySchedule.h"
 #include "bidi/link/adjustment_commands.h"
+#include "bidi/link/firmware_update_command.h"
 #include "bidi/link/ink_cartridge_commands.h"
 #include "bidi/link/local_time_commands.h"
+#include "bidi/link/log_commands.h"
 #include "bidi/link/network_commands.h"
+#include "bidi/link/polyester_commands.h"
 #include "bidi/link/status_commands.h"
 
 namespace QvBidi {
@@ -140,6 +143,23 @@ std::string Bidi::FetchInkCartridgeStatus() const {
                                             &commands::FetchInkCartridgeStatus::ParseResponse);
   CheckResult(response.result);
   return JsonText(response.status);
+}
+
+void Bidi::UpdatePolyesterPrintingExpirationTime(const SystemTimePoint& expiration,
+                                                 const SystemTimePoint& printerTime) const {
+  CheckResult(detail::ExchangeJob(
+      *printer_,
+      [&](uint32_t jobId) {
+        return commands::UpdatePolyesterPrintingExpirationTime::CreateJob(jobId, expiration, printerTime);
+      },
+      &commands::UpdatePolyesterPrintingExpirationTime::ParseResponse));
+}
+
+std::string Bidi::FetchPolyesterPrintingExpirationTime() const {
+  const auto response = detail::ExchangeJob(*printer_, &commands::FetchPolyesterPrintingExpirationTime::CreateJob,
+                                            &commands::FetchPolyesterPrintingExpirationTime::ParseResponse);
+  CheckResult(response.result);
+  return JsonText(response.time);
 }
 
 void Bidi::UpdatePrintHeadSeialNumber(qvbidi_print_head_t head, std::string_view serial) const {
@@ -292,6 +312,67 @@ void Bidi::AdjustPlatenHeight(qvbidi_platen_height_t height, qvbidi_platen_heigh
 
 void Bidi::DrivePlatenUnit(qvbidi_platen_unit_operation_t operation) const {
   Update(*printer_, commands::DrivePlatenUnit(operation));
+}
+
+void Bidi::FetchLog(const LogCallback& onChunk) const {
+  commands::FetchLogResponseParser parser(onChunk);
+  detail::StreamJob(*printer_, &commands::FetchLog::CreateJob,
+                    CommandCallback([&](const Command& command) { parser.OnCommand(command); }));
+  // No result is checked: the log is whole when its last chunk came in turn.
+  if (!parser.IsComplete()) throw Error::IncorrectResponse(nullptr);
+}
+
+std::string Bidi::FetchPartsLog(const SystemTimePoint& since, uint32_t kind, const LogCallback& onData) const {
+  return FetchPartsLogGeneric(commands::FetchPartsLog::kResponseID, since, kind, onData);
+}
+
+std::string Bidi::FetchPartsLogQvr7(const SystemTimePoint& since, uint32_t kind, const LogCallback& onData) const {
+  return FetchPartsLogGeneric(commands::FetchPartsLog::kQvr7ResponseID, since, kind, onData);
+}
+
+std::string Bidi::FetchPartsLogGeneric(uint32_t answerCode, const SystemTimePoint& since, uint32_t kind,
+                                       const LogCallback& onData) const {
+  commands::FetchPartsLogResponseParser parser(answerCode, onData);
+  detail::StreamJob(
+      *printer_, [&](uint32_t jobId) { return commands::FetchPartsLog::CreateJob(jobId, since, kind); },
+      PayloadCallback([&](unsigned int code, const uint8_t* data, std::size_t size) {
+        parser.OnResponsePayload(code, data, size);
+      }));
+  // The client stops after one answer of any code: without one under the
+  // log's code the printer sent no log, which is no success.
+  if (!parser.HasResponse()) throw Error::IncorrectResponse(nullptr);
+  const auto& response = parser.GetResponse();
+  CheckResult(response.result);
+  return JsonText(response.log);
+}
+
+std::vector<EepromBlockInfo> Bidi::ListEepromBlocks() const {
+  auto response = detail::ExchangeJob(
+      *printer_, &commands::ListEepromBlocks::CreateJob,
+      [](const SequenceRef<Qvr2Job>& answers) { return commands::ListEepromBlocks::ParseResponse(answers); });
+  CheckResult(response.result);
+  return std::move(response.blocks);
+}
+
+EepromBlockData Bidi::LoadEepromBlockData(uint32_t blockId) const {
+  auto response = detail::ExchangeJob(
+      *printer_, [&](uint32_t jobId) { return commands::LoadEepromBlockData::CreateJob(jobId, blockId); },
+      [](const SequenceRef<Qvr2Job>& answers) { return commands::LoadEepromBlockData::ParseResponse(answers); });
+  CheckResult(response.result);
+  return std::move(response.data);
+}
+
+void Bidi::StoreEepromBlockData(const EepromBlockData& block) const {
+  CheckResult(detail::ExchangeJob(
+      *printer_, [&](uint32_t jobId) { return commands::StoreEepromBlockData::CreateJob(jobId, block); },
+      &commands::StoreEepromBlockData::ParseResponse));
+}
+
+void Bidi::UpdateFirmware(const qvbidi_firmware_tag* parts, std::size_t count) const {
+  const commands::UpdateFirmwareQvrCommand command(parts, count);
+  CheckResult(detail::ExchangeJob(
+      *printer_, [&](uint32_t jobId) { return command.CreateRequest(jobId); },
+      &commands::UpdateFirmwareQvrCommand::ParseResponse));
 }
 
 }  // namespace QvBidi

@@ -8,12 +8,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "bidi/link/command_definition.h"
 #include "bidi/link/connector.h"
+#include "bidi/link/date_time.h"
+#include "bidi/link/eeprom_commands.h"
 #include "qvbidi_types.h"
 
 namespace QvBidi {
@@ -50,6 +53,11 @@ class Bidi {
   std::string FetchInkVersions() const;
   std::vector<uint8_t> FetchInkVersionsRaw() const;
   std::string FetchInkCartridgeStatus() const;
+  // Times before 2000-01-01T00:00:00Z (or beyond the printer clock) are
+  // refused with 1000.
+  void UpdatePolyesterPrintingExpirationTime(const SystemTimePoint& expiration,
+                                             const SystemTimePoint& printerTime) const;
+  std::string FetchPolyesterPrintingExpirationTime() const;
 
   // Heads, adjustments, platen and panel. Serials longer than 8 bytes are
   // refused with 1000.
@@ -99,7 +107,28 @@ class Bidi {
   void AdjustPlatenHeight(qvbidi_platen_height_t height, qvbidi_platen_height_timing_t timing) const;
   void DrivePlatenUnit(qvbidi_platen_unit_operation_t operation) const;
 
+  // Logs, EEPROM and firmware. The log callbacks get the bytes as they come;
+  // bytes handed over stay with the caller when the operation then fails.
+  using LogCallback = std::function<bool(const uint8_t*, std::size_t)>;
+  // The printer log in order; a callback returning false gets nothing more
+  // (the rest is still read). 1006 when the last chunk did not arrive.
+  void FetchLog(const LogCallback& onChunk) const;
+  // The parts log since a time for a kind; returns {"digits_18_code",
+  // "log_size", "serial_number"}. 1006 when no answer under the log's code
+  // arrived.
+  std::string FetchPartsLog(const SystemTimePoint& since, uint32_t kind, const LogCallback& onData) const;
+  std::string FetchPartsLogQvr7(const SystemTimePoint& since, uint32_t kind, const LogCallback& onData) const;
+  std::vector<EepromBlockInfo> ListEepromBlocks() const;
+  EepromBlockData LoadEepromBlockData(uint32_t blockId) const;
+  void StoreEepromBlockData(const EepromBlockData& block) const;
+  // The parts and their data must stay valid for the call; every part is
+  // checked (1000) before anything is sent.
+  void UpdateFirmware(const qvbidi_firmware_tag* parts, std::size_t count) const;
+
  private:
+  std::string FetchPartsLogGeneric(uint32_t answerCode, const SystemTimePoint& since, uint32_t kind,
+                                   const LogCallback& onData) const;
+
   const Printer* printer_;
 };
 

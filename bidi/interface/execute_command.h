@@ -29,6 +29,16 @@ auto ExchangeJob(const Printer& printer, const Build& build, const Parse& parse)
   return parse(SequenceRef<Qvr2Job>(answers));
 }
 
+// The same frame for the streamed answers: each answer command, or each
+// answer payload in pieces, goes to the callback while it is read.
+template <typename Build, typename Callback>
+void StreamJob(const Printer& printer, const Build& build, const Callback& callback) {
+  const uint32_t jobId = NextJobId();
+  QvrJobClient client(printer.CreateConnector());
+  const Qvr2RequestJob request = build(jobId);
+  client.Request(request, callback);
+}
+
 template <typename T>
 typename commands::Qvr2Command<T>::ResponseType ExecuteCommand(const Printer& printer,
                                                                const commands::Qvr2Command<T>& command) {
