@@ -98,12 +98,15 @@ int runJob(int argc, char* argv[], const filter::OptionLookup& options) {
   filter::JobFile jobFile;
   if (std::strstr(argv[0], kFileOutputMark) != nullptr) {
     const std::string path = filter::jobFilePath(cache, argv[1]);
+    // A cancelled job must not leave half a job file in the viewer's folder:
+    // the path is noted before the file exists, so that a cancel arriving
+    // right after its creation removes it too.
+    filter::setCancelCleanupPath(path.c_str());
     if (!filter::ensureCacheFolder(cache) || path.empty() || !jobFile.create(path)) {
+      filter::setCancelCleanupPath(nullptr);
       std::fprintf(stderr, "DEBUG: fopen error = %s\n", path.empty() ? argv[1] : path.c_str());
       return kJobFileFailed;
     }
-    // A cancelled job must not leave half a job file in the viewer's folder.
-    filter::setCancelCleanupPath(path.c_str());
     output = jobFile.stream();
     std::fprintf(stderr, "DEBUG: Job file %s\n", path.c_str());
   }
@@ -144,12 +147,14 @@ int runJob(int argc, char* argv[], const filter::OptionLookup& options) {
       return 1;
     }
   } else {
-    filter::setCancelCleanupPath(nullptr);
+    // Still noted while the data go out: a cancel before the hand-over is
+    // complete leaves no file rather than an unfinished one.
     if (!jobFile.handOver()) {
       std::fprintf(stderr, "DEBUG: fopen error = %s\n", jobFile.path().c_str());
       std::fprintf(stderr, "ERROR: The job file could not be completed\n");
       return kJobFileFailed;
     }
+    filter::setCancelCleanupPath(nullptr);
   }
   return 0;
 }

@@ -3,10 +3,12 @@
 // Header-only so that any test folder can use it.
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -27,19 +29,32 @@ class FakeProcess {
       ::execl(path.c_str(), path.c_str(), "600", static_cast<char*>(nullptr));
       ::_exit(127);
     }
-    // Until exec has run, /proc shows the test's own name: wait for it.
-    for (int i = 0; i < 200 && pid_ > 0; ++i) {
-      std::string exe;
-      std::error_code error;
-      exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid_) + "/exe", error).string();
-      if (exe == path) break;
-      ::usleep(5000);
+    // Until exec has run, /proc shows the test's own name; the new exe link
+    // appears before comm and the argument pages are set up, so wait for what
+    // a look-up reads: comm (cut to 15 bytes) and argv[0]. A loaded machine
+    // may take long to schedule the child: the bound only catches a hang.
+    const std::string comm = name.substr(0, 15);
+    const std::string proc = "/proc/" + std::to_string(pid_);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (pid_ > 0 && !(readFile(proc + "/comm") == comm + "\n" && argv0(readFile(proc + "/cmdline")) == path)) {
+      if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {  // exec failed
+        pid_ = -1;
+        break;
+      }
+      if (std::chrono::steady_clock::now() > deadline) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+        break;
+      }
+      ::usleep(2000);
     }
   }
   ~FakeProcess() { stop(); }
   FakeProcess(const FakeProcess&) = delete;
   FakeProcess& operator=(const FakeProcess&) = delete;
 
+  // True once the process shows under its name.
   bool running() const { return pid_ > 0; }
 
   void stop() {
@@ -56,6 +71,19 @@ class FakeProcess {
   }
 
  private:
+  // Plain read(2): a stream buffer throws when the process is gone.
+  static std::string readFile(const std::string& path) {
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
+    ::close(fd);
+    return text;
+  }
+  static std::string argv0(const std::string& cmdline) { return std::string(cmdline.c_str()); }
+
   std::string folder_;
   pid_t pid_ = -1;
 };

@@ -126,7 +126,7 @@ class Process(unittest.TestCase):
 
     def test_usb_channel_answers_bare_jobs(self):
         with tempfile.TemporaryDirectory() as state:
-            proc = subprocess.Popen([sys.executable, str(HERE / "qvr7m_emulator.py"), "--addr", "127.0.0.31",
+            proc = subprocess.Popen([sys.executable, str(HERE / "qvr7m_emulator.py"), "--addr", "127.0.0.39",
                                      "--state", state], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
             try:
                 self.assertEqual(proc.stdout.readline().split()[0], "READY")

@@ -1,6 +1,12 @@
 #include "platform/process_table.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "cups/fake_process_fixture.h"
 
@@ -31,6 +37,29 @@ TEST(ProcessTable, DoesNotTakeAPrefixOrAnExtensionForTheName) {
   EXPECT_EQ(processRunning("QVRTestSample15"), false);
   EXPECT_EQ(processRunning("QVRTestSample"), false);
   EXPECT_EQ(processRunning(""), false);
+}
+
+TEST(ProcessTable, ProcessesEndingDuringTheScanDoNotFailTheLookUp) {
+  // Reading /proc/PID/cmdline of a process that has just ended fails with
+  // ESRCH; the look-up must take that as no match, not fail or throw.
+  std::atomic<bool> done{false};
+  std::thread churn([&] {
+    while (!done) {
+      const pid_t child = ::fork();
+      if (child == 0) ::_exit(0);
+      if (child > 0) ::waitpid(child, nullptr, 0);
+    }
+  });
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  int scans = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    EXPECT_NO_THROW(EXPECT_EQ(processRunning("QVRTestNobodysLongName"), false));
+    EXPECT_NO_THROW(EXPECT_EQ(processRunning("QVRTestNobody"), false));
+    ++scans;
+  }
+  done = true;
+  churn.join();
+  EXPECT_GT(scans, 0);
 }
 
 }  // namespace

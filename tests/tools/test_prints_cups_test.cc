@@ -43,9 +43,9 @@ class TestPrintsCupsTest : public test::CupsTest {
 };
 
 TEST_F(TestPrintsCupsTest, EveryPrintArrivesAsBuilt) {
-  test::LoopbackSink sink("127.0.0.71");
+  test::LoopbackSink sink("127.0.0.76");
   ASSERT_TRUE(sink.listening());
-  ASSERT_TRUE(daemon_->addQueue("QVR7m_Maintenance", "socket://127.0.0.71?snmp=false", "Vantor QVR-7m"))
+  ASSERT_TRUE(daemon_->addQueue("QVR7m_Maintenance", "socket://127.0.0.76?snmp=false", "Vantor QVR-7m"))
       << daemon_->problem();
 
   for (const char* name : kNames) ASSERT_EQ(QVR_SendResource("QVR7m_Maintenance", name), 0) << name;
@@ -62,9 +62,9 @@ TEST_F(TestPrintsCupsTest, EveryPrintArrivesAsBuilt) {
 }
 
 TEST_F(TestPrintsCupsTest, NamesOutsideTheResourceFolderSendNothing) {
-  test::LoopbackSink sink("127.0.0.72");
+  test::LoopbackSink sink("127.0.0.77");
   ASSERT_TRUE(sink.listening());
-  ASSERT_TRUE(daemon_->addQueue("QVR7m_Maintenance", "socket://127.0.0.72?snmp=false", "Vantor QVR-7m"))
+  ASSERT_TRUE(daemon_->addQueue("QVR7m_Maintenance", "socket://127.0.0.77?snmp=false", "Vantor QVR-7m"))
       << daemon_->problem();
 
   for (const char* name : {"../resources/FireColor1", "./FireColor1", "/FireColor1", ".", "..", "FireColor", ""}) {
