@@ -251,6 +251,32 @@ char* qvbidi_fetch_parts_log(qvbidi_printer_tag* printer, time_t since, uint32_t
 char* qvbidi_fetch_parts_log_qvr7(qvbidi_printer_tag* printer, time_t since, uint32_t kind,
                                   qvbidi_data_callback_t callback, void* user, qvbidi_error_tag* error);
 
+/* ---- Status queries ---- */
+
+/* {"device", "driver"}; contacts no printer. NULL on failure;
+ * qvbidi_free_string. */
+char* qvbidi_get_device_info(qvbidi_printer_tag* printer, qvbidi_error_tag* error);
+/* Each status block as its record's JSON (NULL on failure, 1006 when the
+ * block is too short for the record; qvbidi_free_string) and raw ({0, NULL}
+ * on failure; data released with qvbidi_free_bytes). A first block byte
+ * other than 0 is the error code of both forms. */
+char* qvbidi_fetch_realtime_status(qvbidi_printer_tag* printer, qvbidi_error_tag* error);
+qvbidi_bytes_tag qvbidi_fetch_realtime_status_raw(qvbidi_printer_tag* printer, qvbidi_error_tag* error);
+char* qvbidi_fetch_realtime_status_ex(qvbidi_printer_tag* printer, qvbidi_error_tag* error);
+qvbidi_bytes_tag qvbidi_fetch_realtime_status_ex_raw(qvbidi_printer_tag* printer, qvbidi_error_tag* error);
+char* qvbidi_fetch_realtime_status_qvr7(qvbidi_printer_tag* printer, qvbidi_error_tag* error);
+qvbidi_bytes_tag qvbidi_fetch_realtime_status_qvr7_raw(qvbidi_printer_tag* printer, qvbidi_error_tag* error);
+char* qvbidi_fetch_realtime_status_qvr7sp(qvbidi_printer_tag* printer, qvbidi_error_tag* error);
+qvbidi_bytes_tag qvbidi_fetch_realtime_status_qvr7sp_raw(qvbidi_printer_tag* printer, qvbidi_error_tag* error);
+char* qvbidi_fetch_realtime_status_qvr7sp_enhance(qvbidi_printer_tag* printer, qvbidi_error_tag* error);
+qvbidi_bytes_tag qvbidi_fetch_realtime_status_qvr7sp_enhance_raw(qvbidi_printer_tag* printer, qvbidi_error_tag* error);
+char* qvbidi_fetch_live_status(qvbidi_printer_tag* printer, qvbidi_error_tag* error);
+qvbidi_bytes_tag qvbidi_fetch_live_status_raw(qvbidi_printer_tag* printer, qvbidi_error_tag* error);
+char* qvbidi_fetch_live_status_qvr7(qvbidi_printer_tag* printer, qvbidi_error_tag* error);
+qvbidi_bytes_tag qvbidi_fetch_live_status_qvr7_raw(qvbidi_printer_tag* printer, qvbidi_error_tag* error);
+char* qvbidi_fetch_live_status_qvr7sp(qvbidi_printer_tag* printer, qvbidi_error_tag* error);
+qvbidi_bytes_tag qvbidi_fetch_live_status_qvr7sp_raw(qvbidi_printer_tag* printer, qvbidi_error_tag* error);
+
 QVR7M_EXTERN_C_END
 
 #endif

@@ -538,4 +538,83 @@ char* qvbidi_fetch_parts_log_qvr7(qvbidi_printer_tag* printer, time_t since, uin
   });
 }
 
+// ---- Status queries ----
+
+char* qvbidi_get_device_info(qvbidi_printer_tag* printer, qvbidi_error_tag* error) {
+  return guarded<char*>(printer, error, nullptr,
+                        [](qvbidi_printer_tag& p) { return copyText(p.status().GetDeviceInfo()); });
+}
+
+char* qvbidi_fetch_realtime_status(qvbidi_printer_tag* printer, qvbidi_error_tag* error) {
+  return guarded<char*>(printer, error, nullptr,
+                        [](qvbidi_printer_tag& p) { return copyText(p.status().FetchRealtimeStatus()); });
+}
+qvbidi_bytes_tag qvbidi_fetch_realtime_status_raw(qvbidi_printer_tag* printer, qvbidi_error_tag* error) {
+  return guarded(printer, error, qvbidi_bytes_tag{0, nullptr},
+                 [](qvbidi_printer_tag& p) { return copyBytes(p.status().FetchRealtimeStatusRaw()); });
+}
+
+char* qvbidi_fetch_realtime_status_ex(qvbidi_printer_tag* printer, qvbidi_error_tag* error) {
+  return guarded<char*>(printer, error, nullptr,
+                        [](qvbidi_printer_tag& p) { return copyText(p.status().FetchRealtimeStatusEx()); });
+}
+qvbidi_bytes_tag qvbidi_fetch_realtime_status_ex_raw(qvbidi_printer_tag* printer, qvbidi_error_tag* error) {
+  return guarded(printer, error, qvbidi_bytes_tag{0, nullptr},
+                 [](qvbidi_printer_tag& p) { return copyBytes(p.status().FetchRealtimeStatusExRaw()); });
+}
+
+char* qvbidi_fetch_realtime_status_qvr7(qvbidi_printer_tag* printer, qvbidi_error_tag* error) {
+  return guarded<char*>(printer, error, nullptr,
+                        [](qvbidi_printer_tag& p) { return copyText(p.status().FetchRealtimeStatusQvr7()); });
+}
+qvbidi_bytes_tag qvbidi_fetch_realtime_status_qvr7_raw(qvbidi_printer_tag* printer, qvbidi_error_tag* error) {
+  return guarded(printer, error, qvbidi_bytes_tag{0, nullptr},
+                 [](qvbidi_printer_tag& p) { return copyBytes(p.status().FetchRealtimeStatusQvr7Raw()); });
+}
+
+char* qvbidi_fetch_realtime_status_qvr7sp(qvbidi_printer_tag* printer, qvbidi_error_tag* error) {
+  return guarded<char*>(printer, error, nullptr,
+                        [](qvbidi_printer_tag& p) { return copyText(p.status().FetchRealtimeStatusQvr7Sp()); });
+}
+qvbidi_bytes_tag qvbidi_fetch_realtime_status_qvr7sp_raw(qvbidi_printer_tag* printer, qvbidi_error_tag* error) {
+  return guarded(printer, error, qvbidi_bytes_tag{0, nullptr},
+                 [](qvbidi_printer_tag& p) { return copyBytes(p.status().FetchRealtimeStatusQvr7SpRaw()); });
+}
+
+char* qvbidi_fetch_realtime_status_qvr7sp_enhance(qvbidi_printer_tag* printer, qvbidi_error_tag* error) {
+  return guarded<char*>(printer, error, nullptr,
+                        [](qvbidi_printer_tag& p) { return copyText(p.status().FetchRealtimeStatusQvr7SpEnhance()); });
+}
+qvbidi_bytes_tag qvbidi_fetch_realtime_status_qvr7sp_enhance_raw(qvbidi_printer_tag* printer, qvbidi_error_tag* error) {
+  return guarded(printer, error, qvbidi_bytes_tag{0, nullptr},
+                 [](qvbidi_printer_tag& p) { return copyBytes(p.status().FetchRealtimeStatusQvr7SpEnhanceRaw()); });
+}
+
+char* qvbidi_fetch_live_status(qvbidi_printer_tag* printer, qvbidi_error_tag* error) {
+  return guarded<char*>(printer, error, nullptr,
+                        [](qvbidi_printer_tag& p) { return copyText(p.status().FetchLiveStatus()); });
+}
+qvbidi_bytes_tag qvbidi_fetch_live_status_raw(qvbidi_printer_tag* printer, qvbidi_error_tag* error) {
+  return guarded(printer, error, qvbidi_bytes_tag{0, nullptr},
+                 [](qvbidi_printer_tag& p) { return copyBytes(p.status().FetchLiveStatusRaw()); });
+}
+
+char* qvbidi_fetch_live_status_qvr7(qvbidi_printer_tag* printer, qvbidi_error_tag* error) {
+  return guarded<char*>(printer, error, nullptr,
+                        [](qvbidi_printer_tag& p) { return copyText(p.status().FetchLiveStatusQvr7()); });
+}
+qvbidi_bytes_tag qvbidi_fetch_live_status_qvr7_raw(qvbidi_printer_tag* printer, qvbidi_error_tag* error) {
+  return guarded(printer, error, qvbidi_bytes_tag{0, nullptr},
+                 [](qvbidi_printer_tag& p) { return copyBytes(p.status().FetchLiveStatusQvr7Raw()); });
+}
+
+char* qvbidi_fetch_live_status_qvr7sp(qvbidi_printer_tag* printer, qvbidi_error_tag* error) {
+  return guarded<char*>(printer, error, nullptr,
+                        [](qvbidi_printer_tag& p) { return copyText(p.status().FetchLiveStatusQvr7Sp()); });
+}
+qvbidi_bytes_tag qvbidi_fetch_live_status_qvr7sp_raw(qvbidi_printer_tag* printer, qvbidi_error_tag* error) {
+  return guarded(printer, error, qvbidi_bytes_tag{0, nullptr},
+                 [](qvbidi_printer_tag& p) { return copyBytes(p.status().FetchLiveStatusQvr7SpRaw()); });
+}
+
 }  // extern "C"

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "bidi/interface/bidi.h"
+#include "bidi/interface/status_queries.h"
 #include "bidi/link/connector.h"
 #include "bidi/link/error.h"
 #include "qvbidi.h"
@@ -18,6 +19,7 @@ struct qvbidi_printer_tag {
   explicit qvbidi_printer_tag(std::unique_ptr<QvBidi::Printer> owned) : printer(std::move(owned)) {}
 
   QvBidi::Bidi bidi() const { return QvBidi::Bidi(*printer); }
+  QvBidi::StatusQueries status() const { return QvBidi::StatusQueries(*printer); }
 
   std::unique_ptr<QvBidi::Printer> printer;
 };

@@ -47,6 +47,11 @@ bool noText(char* text) {
   return text == nullptr;
 }
 
+bool noBytes(qvbidi_bytes_tag bytes) {
+  qvbidi_free_bytes(bytes.data);
+  return bytes.size == 0 && bytes.data == nullptr;
+}
+
 const NullRow kNullRows[] = {
     {"get_ieee1284_device_id", [](auto* e) { return noText(qvbidi_get_ieee1284_device_id(nullptr, e)); }},
     {"get_connection_interface", [](auto* e) { return qvbidi_get_connection_interface(nullptr, e) == 0; }},
@@ -168,11 +173,33 @@ const NullRow kNullRows[] = {
     {"fetch_parts_log", [](auto* e) { return noText(qvbidi_fetch_parts_log(nullptr, 0, 0, nullptr, nullptr, e)); }},
     {"fetch_parts_log_qvr7",
      [](auto* e) { return noText(qvbidi_fetch_parts_log_qvr7(nullptr, 0, 0, nullptr, nullptr, e)); }},
+    {"get_device_info", [](auto* e) { return noText(qvbidi_get_device_info(nullptr, e)); }},
+    {"fetch_realtime_status", [](auto* e) { return noText(qvbidi_fetch_realtime_status(nullptr, e)); }},
+    {"fetch_realtime_status_raw", [](auto* e) { return noBytes(qvbidi_fetch_realtime_status_raw(nullptr, e)); }},
+    {"fetch_realtime_status_ex", [](auto* e) { return noText(qvbidi_fetch_realtime_status_ex(nullptr, e)); }},
+    {"fetch_realtime_status_ex_raw", [](auto* e) { return noBytes(qvbidi_fetch_realtime_status_ex_raw(nullptr, e)); }},
+    {"fetch_realtime_status_qvr7", [](auto* e) { return noText(qvbidi_fetch_realtime_status_qvr7(nullptr, e)); }},
+    {"fetch_realtime_status_qvr7_raw",
+     [](auto* e) { return noBytes(qvbidi_fetch_realtime_status_qvr7_raw(nullptr, e)); }},
+    {"fetch_realtime_status_qvr7sp", [](auto* e) { return noText(qvbidi_fetch_realtime_status_qvr7sp(nullptr, e)); }},
+    {"fetch_realtime_status_qvr7sp_raw",
+     [](auto* e) { return noBytes(qvbidi_fetch_realtime_status_qvr7sp_raw(nullptr, e)); }},
+    {"fetch_realtime_status_qvr7sp_enhance",
+     [](auto* e) { return noText(qvbidi_fetch_realtime_status_qvr7sp_enhance(nullptr, e)); }},
+    {"fetch_realtime_status_qvr7sp_enhance_raw",
+     [](auto* e) { return noBytes(qvbidi_fetch_realtime_status_qvr7sp_enhance_raw(nullptr, e)); }},
+    {"fetch_live_status", [](auto* e) { return noText(qvbidi_fetch_live_status(nullptr, e)); }},
+    {"fetch_live_status_raw", [](auto* e) { return noBytes(qvbidi_fetch_live_status_raw(nullptr, e)); }},
+    {"fetch_live_status_qvr7", [](auto* e) { return noText(qvbidi_fetch_live_status_qvr7(nullptr, e)); }},
+    {"fetch_live_status_qvr7_raw", [](auto* e) { return noBytes(qvbidi_fetch_live_status_qvr7_raw(nullptr, e)); }},
+    {"fetch_live_status_qvr7sp", [](auto* e) { return noText(qvbidi_fetch_live_status_qvr7sp(nullptr, e)); }},
+    {"fetch_live_status_qvr7sp_raw", [](auto* e) { return noBytes(qvbidi_fetch_live_status_qvr7sp_raw(nullptr, e)); }},
 };
 
 TEST(FlatInterface, NullHandleGivesFailureValueAndPrinterText) {
-  // Every operation but the stub, and the two handle-level queries.
-  EXPECT_EQ(std::size(kNullRows), 68u - 1u + 2u);
+  // Every operation but the stub, the two handle-level queries and the
+  // status functions.
+  EXPECT_EQ(std::size(kNullRows), 68u - 1u + 2u + 17u);
   for (const NullRow& row : kNullRows) {
     SCOPED_TRACE(row.name);
     qvbidi_error_tag error = kEarlier;

@@ -1,0 +1,152 @@
+// The status functions of the flat interface against the emulator's status
+// blocks: each JSON form is its record's JSON, each raw form the block; short
+// and failed blocks.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "bidi/interface/status_queries.h"
+#include "emulator/emulator_fixture.h"
+#include "qvbidi.h"
+
+namespace QvBidi {
+namespace {
+
+using Json = nlohmann::json;
+using P = qvbidi_printer_tag*;
+using E = qvbidi_error_tag*;
+
+std::string take(char* text) {
+  if (text == nullptr) return "<null>";
+  std::string copy(text);
+  qvbidi_free_string(text);
+  return copy;
+}
+
+std::vector<uint8_t> take(qvbidi_bytes_tag bytes) {
+  std::vector<uint8_t> copy(bytes.data, bytes.data + bytes.size);
+  qvbidi_free_bytes(bytes.data);
+  return copy;
+}
+
+struct StatusRow {
+  const char* name;
+  uint16_t request;
+  char* (*json)(P, E);
+  qvbidi_bytes_tag (*raw)(P, E);
+  std::string (StatusQueries::*queryJson)() const;
+  std::vector<uint8_t> (StatusQueries::*queryRaw)() const;
+};
+
+const StatusRow kRows[] = {
+    {"realtime_status", 135, qvbidi_fetch_realtime_status, qvbidi_fetch_realtime_status_raw,
+     &StatusQueries::FetchRealtimeStatus, &StatusQueries::FetchRealtimeStatusRaw},
+    {"realtime_status_ex", 143, qvbidi_fetch_realtime_status_ex, qvbidi_fetch_realtime_status_ex_raw,
+     &StatusQueries::FetchRealtimeStatusEx, &StatusQueries::FetchRealtimeStatusExRaw},
+    {"realtime_status_qvr7", 164, qvbidi_fetch_realtime_status_qvr7, qvbidi_fetch_realtime_status_qvr7_raw,
+     &StatusQueries::FetchRealtimeStatusQvr7, &StatusQueries::FetchRealtimeStatusQvr7Raw},
+    {"realtime_status_qvr7sp", 184, qvbidi_fetch_realtime_status_qvr7sp, qvbidi_fetch_realtime_status_qvr7sp_raw,
+     &StatusQueries::FetchRealtimeStatusQvr7Sp, &StatusQueries::FetchRealtimeStatusQvr7SpRaw},
+    {"realtime_status_qvr7sp_enhance", 187, qvbidi_fetch_realtime_status_qvr7sp_enhance,
+     qvbidi_fetch_realtime_status_qvr7sp_enhance_raw, &StatusQueries::FetchRealtimeStatusQvr7SpEnhance,
+     &StatusQueries::FetchRealtimeStatusQvr7SpEnhanceRaw},
+    {"live_status", 152, qvbidi_fetch_live_status, qvbidi_fetch_live_status_raw, &StatusQueries::FetchLiveStatus,
+     &StatusQueries::FetchLiveStatusRaw},
+    {"live_status_qvr7", 165, qvbidi_fetch_live_status_qvr7, qvbidi_fetch_live_status_qvr7_raw,
+     &StatusQueries::FetchLiveStatusQvr7, &StatusQueries::FetchLiveStatusQvr7Raw},
+    {"live_status_qvr7sp", 185, qvbidi_fetch_live_status_qvr7sp, qvbidi_fetch_live_status_qvr7sp_raw,
+     &StatusQueries::FetchLiveStatusQvr7Sp, &StatusQueries::FetchLiveStatusQvr7SpRaw},
+};
+
+class StatusNet {
+ public:
+  explicit StatusNet(const char* address)
+      : emulator_(address),
+        handle_(qvbidi_open_network_printer(address, nullptr)),
+        printer_(SystemPrinter::FromNetworkAddress(address)),
+        queries_(*printer_) {}
+  ~StatusNet() { qvbidi_close_printer(handle_); }
+
+  bool running() const { return emulator_.problem().empty(); }
+  P handle() const { return handle_; }
+  const StatusQueries& queries() const { return queries_; }
+  qvr::test::PrinterEmulator& emulator() { return emulator_; }
+
+ private:
+  qvr::test::PrinterEmulator emulator_;
+  P handle_;
+  std::unique_ptr<Printer> printer_;
+  StatusQueries queries_;
+};
+
+TEST(FlatStatus, EveryBlockAsJsonAndRaw) {
+  StatusNet net("127.0.0.215");
+  ASSERT_TRUE(net.running());
+  for (const StatusRow& row : kRows) {
+    SCOPED_TRACE(row.name);
+    qvbidi_error_tag error{1006, "earlier"};
+    const std::string json = take(row.json(net.handle(), &error));
+    EXPECT_EQ(error.code, 0);
+    EXPECT_EQ(error.what, nullptr);
+    error = {1006, "earlier"};
+    const std::vector<uint8_t> raw = take(row.raw(net.handle(), &error));
+    EXPECT_EQ(error.code, 0);
+    EXPECT_EQ(error.what, nullptr);
+
+    const Json parsed = Json::parse(json, nullptr, false);
+    EXPECT_TRUE(parsed.is_object() && parsed.dump() == json) << json.substr(0, 80);
+    EXPECT_EQ(json, (net.queries().*row.queryJson)());
+    EXPECT_EQ(raw, (net.queries().*row.queryRaw)());
+    ASSERT_GE(raw.size(), 4u);
+    EXPECT_EQ(raw[0], 0);
+
+    const auto log = net.emulator().log();
+    net.emulator().clearLog();
+    ASSERT_EQ(log.size(), 4u);
+    const Json want = Json::array({{{"code", row.request}, {"payload", std::string(16, '0')}}});
+    EXPECT_EQ(log[0]["commands"], want);
+  }
+}
+
+TEST(FlatStatus, ShortAndFailedBlocks) {
+  StatusNet net("127.0.0.216");
+  ASSERT_TRUE(net.running());
+  qvbidi_error_tag error{};
+
+  // 100 bytes: too short for the record, delivered as they are raw.
+  net.emulator().addFault({{"channel", "job"}, {"kind", "cut"}, {"bytes", 100}});
+  EXPECT_EQ(take(qvbidi_fetch_realtime_status(net.handle(), &error)), "<null>");
+  EXPECT_EQ(error.code, 1006);
+  net.emulator().addFault({{"channel", "job"}, {"kind", "cut"}, {"bytes", 100}});
+  EXPECT_EQ(take(qvbidi_fetch_realtime_status_raw(net.handle(), &error)).size(), 100u);
+  EXPECT_EQ(error.code, 0);
+
+  // A first byte of 5 is the error of both forms.
+  net.emulator().addFault({{"channel", "job"}, {"kind", "result"}, {"value", 5}});
+  EXPECT_EQ(take(qvbidi_fetch_live_status(net.handle(), &error)), "<null>");
+  EXPECT_EQ(error.code, 5);
+  EXPECT_EQ(error.what, nullptr);
+  net.emulator().addFault({{"channel", "job"}, {"kind", "result"}, {"value", 5}});
+  const qvbidi_bytes_tag failed = qvbidi_fetch_live_status_raw(net.handle(), &error);
+  EXPECT_EQ(failed.size, 0u);
+  EXPECT_EQ(failed.data, nullptr);
+  EXPECT_EQ(error.code, 5);
+}
+
+TEST(FlatStatus, DeviceInfoByAddressNeedsNoPrinter) {
+  // Nobody listens at this address.
+  qvbidi_printer_tag* printer = qvbidi_open_network_printer("127.0.0.217", nullptr);
+  qvbidi_error_tag error{1006, "earlier"};
+  EXPECT_EQ(take(qvbidi_get_device_info(printer, &error)), R"({"device":"unknown","driver":"unknown"})");
+  EXPECT_EQ(error.code, 0);
+  qvbidi_close_printer(printer);
+  EXPECT_EQ(qvbidi_get_device_info(nullptr, &error), nullptr);
+  EXPECT_EQ(error.code, 1000);
+}
+
+}  // namespace
+}  // namespace QvBidi
