@@ -256,6 +256,9 @@ char* qvbidi_fetch_parts_log_qvr7(qvbidi_printer_tag* printer, time_t since, uin
 /* {"device", "driver"}; contacts no printer. NULL on failure;
  * qvbidi_free_string. */
 char* qvbidi_get_device_info(qvbidi_printer_tag* printer, qvbidi_error_tag* error);
+/* Maintenance mode, identifiers and realtime status in one exchange:
+ * {"realtime_status", "serial_number"}; NULL on failure; qvbidi_free_string. */
+char* qvbidi_fetch_status(qvbidi_printer_tag* printer, qvbidi_error_tag* error);
 /* Each status block as its record's JSON (NULL on failure, 1006 when the
  * block is too short for the record; qvbidi_free_string) and raw ({0, NULL}
  * on failure; data released with qvbidi_free_bytes). A first block byte

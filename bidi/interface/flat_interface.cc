@@ -545,6 +545,11 @@ char* qvbidi_get_device_info(qvbidi_printer_tag* printer, qvbidi_error_tag* erro
                         [](qvbidi_printer_tag& p) { return copyText(p.status().GetDeviceInfo()); });
 }
 
+char* qvbidi_fetch_status(qvbidi_printer_tag* printer, qvbidi_error_tag* error) {
+  return guarded<char*>(printer, error, nullptr,
+                        [](qvbidi_printer_tag& p) { return copyText(p.status().FetchStatus()); });
+}
+
 char* qvbidi_fetch_realtime_status(qvbidi_printer_tag* printer, qvbidi_error_tag* error) {
   return guarded<char*>(printer, error, nullptr,
                         [](qvbidi_printer_tag& p) { return copyText(p.status().FetchRealtimeStatus()); });

@@ -4,6 +4,7 @@
 
 #include "bidi/interface/compact_json.h"
 #include "bidi/interface/execute_command.h"
+#include "bidi/interface/fetch_status.h"
 #include "bidi/interface/qvr2_command.h"
 #include "bidi/link/error.h"
 #include "bidi/link/status_commands.h"
@@ -53,6 +54,15 @@ std::string StatusQueries::GetDeviceInfo() const {
   }
   nlohmann::json j;
   to_json(j, info);
+  return detail::CompactJson(j);
+}
+
+std::string StatusQueries::FetchStatus() const {
+  const auto response =
+      detail::ExchangeJob(*printer_, &commands::FetchStatus::CreateJob, &commands::FetchStatus::ParseResponse);
+  detail::CheckResult(response.result);
+  nlohmann::json j;
+  to_json(j, response);
   return detail::CompactJson(j);
 }
 

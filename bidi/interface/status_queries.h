@@ -19,6 +19,9 @@ class StatusQueries {
 
   // {"device", "driver"} from the queue's driver model code; no connection.
   std::string GetDeviceInfo() const;
+  // Maintenance mode, identifiers and realtime status in one job:
+  // {"realtime_status", "serial_number"}.
+  std::string FetchStatus() const;
 
   // JSON forms: 1006 when the block is too short for its record. Raw forms:
   // the whole answer, whatever its length. Both fail with the block's first

@@ -150,3 +150,28 @@ TEST(FlatStatus, DeviceInfoByAddressNeedsNoPrinter) {
 
 }  // namespace
 }  // namespace QvBidi
+
+namespace QvBidi {
+namespace {
+
+TEST(FlatStatus, CompositeStatusInOneJob) {
+  StatusNet net("127.0.0.218");
+  ASSERT_TRUE(net.running());
+  qvbidi_error_tag error{1006, "earlier"};
+  const std::string text = take(qvbidi_fetch_status(net.handle(), &error));
+  EXPECT_EQ(error.code, 0);
+  EXPECT_EQ(error.what, nullptr);
+  const Json parsed = Json::parse(text, nullptr, false);
+  ASSERT_TRUE(parsed.is_object()) << text;
+  EXPECT_EQ(text.rfind(R"({"realtime_status":{)", 0), 0u);
+  EXPECT_EQ(parsed["serial_number"], take(qvbidi_fetch_serial_number(net.handle(), nullptr)));
+  EXPECT_EQ(parsed["realtime_status"], Json::parse(net.queries().FetchRealtimeStatus()));
+  const auto log = net.emulator().log();
+  ASSERT_GE(log.size(), 1u);
+  std::vector<int> codes;
+  for (const Json& command : log[0]["commands"]) codes.push_back(command["code"]);
+  EXPECT_EQ(codes, (std::vector<int>{22, 108, 135}));
+}
+
+}  // namespace
+}  // namespace QvBidi

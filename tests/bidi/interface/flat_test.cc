@@ -173,6 +173,7 @@ const NullRow kNullRows[] = {
     {"fetch_parts_log", [](auto* e) { return noText(qvbidi_fetch_parts_log(nullptr, 0, 0, nullptr, nullptr, e)); }},
     {"fetch_parts_log_qvr7",
      [](auto* e) { return noText(qvbidi_fetch_parts_log_qvr7(nullptr, 0, 0, nullptr, nullptr, e)); }},
+    {"fetch_status", [](auto* e) { return noText(qvbidi_fetch_status(nullptr, e)); }},
     {"get_device_info", [](auto* e) { return noText(qvbidi_get_device_info(nullptr, e)); }},
     {"fetch_realtime_status", [](auto* e) { return noText(qvbidi_fetch_realtime_status(nullptr, e)); }},
     {"fetch_realtime_status_raw", [](auto* e) { return noBytes(qvbidi_fetch_realtime_status_raw(nullptr, e)); }},
@@ -199,7 +200,7 @@ const NullRow kNullRows[] = {
 TEST(FlatInterface, NullHandleGivesFailureValueAndPrinterText) {
   // Every operation but the stub, the two handle-level queries and the
   // status functions.
-  EXPECT_EQ(std::size(kNullRows), 68u - 1u + 2u + 17u);
+  EXPECT_EQ(std::size(kNullRows), 68u - 1u + 2u + 18u);
   for (const NullRow& row : kNullRows) {
     SCOPED_TRACE(row.name);
     qvbidi_error_tag error = kEarlier;
