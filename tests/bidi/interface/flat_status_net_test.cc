@@ -175,3 +175,28 @@ TEST(FlatStatus, CompositeStatusInOneJob) {
 
 }  // namespace
 }  // namespace QvBidi
+
+namespace QvBidi {
+namespace {
+
+TEST(FlatStatus, AJobNameThatIsNotUtf8) {
+  // The extended block with the current job's name starting with 0xFF.
+  std::string hex(2 * 696, '0');
+  hex.replace(2 * 432, 4, "ff41");
+  const Json scenario = {{"status_blocks", {{"143", {{"hex", hex}}}}}};
+  qvr::test::PrinterEmulator emulator("127.0.0.220", {}, scenario.dump());
+  ASSERT_EQ(emulator.problem(), "");
+  qvbidi_printer_tag* printer = qvbidi_open_network_printer("127.0.0.220", nullptr);
+  qvbidi_error_tag error{};
+  EXPECT_EQ(qvbidi_fetch_realtime_status_ex(printer, &error), nullptr);
+  EXPECT_EQ(error.code, -1);
+  EXPECT_STREQ(error.what, "Unexpected exception was thrown");
+  const std::vector<uint8_t> raw = take(qvbidi_fetch_realtime_status_ex_raw(printer, &error));
+  EXPECT_EQ(error.code, 0);
+  ASSERT_EQ(raw.size(), 696u);
+  EXPECT_EQ(raw[432], 0xFF);
+  qvbidi_close_printer(printer);
+}
+
+}  // namespace
+}  // namespace QvBidi
