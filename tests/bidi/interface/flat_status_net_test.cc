@@ -179,11 +179,13 @@ TEST(FlatStatus, CompositeStatusInOneJob) {
 namespace QvBidi {
 namespace {
 
-TEST(FlatStatus, AJobNameThatIsNotUtf8) {
-  // The extended block with the current job's name starting with 0xFF.
+TEST(FlatStatus, ScriptedBlocks) {
+  // The extended block with the current job's name starting with 0xFF; the
+  // realtime block with bytes 1 to 3 set after a result byte of 0.
   std::string hex(2 * 696, '0');
   hex.replace(2 * 432, 4, "ff41");
-  const Json scenario = {{"status_blocks", {{"143", {{"hex", hex}}}}}};
+  const std::string realtime = "00010203" + std::string(2 * 424, '0');
+  const Json scenario = {{"status_blocks", {{"143", {{"hex", hex}}}, {"135", {{"hex", realtime}}}}}};
   qvr::test::PrinterEmulator emulator("127.0.0.220", {}, scenario.dump());
   ASSERT_EQ(emulator.problem(), "");
   qvbidi_printer_tag* printer = qvbidi_open_network_printer("127.0.0.220", nullptr);
@@ -195,6 +197,13 @@ TEST(FlatStatus, AJobNameThatIsNotUtf8) {
   EXPECT_EQ(error.code, 0);
   ASSERT_EQ(raw.size(), 696u);
   EXPECT_EQ(raw[432], 0xFF);
+
+  EXPECT_NE(take(qvbidi_fetch_realtime_status(printer, &error)), "<null>");
+  EXPECT_EQ(error.code, 0);
+  const std::vector<uint8_t> block = take(qvbidi_fetch_realtime_status_raw(printer, &error));
+  EXPECT_EQ(error.code, 0);
+  ASSERT_EQ(block.size(), 428u);
+  EXPECT_EQ(block[3], 3);
   qvbidi_close_printer(printer);
 }
 
