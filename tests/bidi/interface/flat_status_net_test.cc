@@ -3,7 +3,10 @@
 // and failed blocks.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -35,6 +38,7 @@ std::vector<uint8_t> take(qvbidi_bytes_tag bytes) {
 
 struct StatusRow {
   const char* name;
+  const char* layout;
   uint16_t request;
   char* (*json)(P, E);
   qvbidi_bytes_tag (*raw)(P, E);
@@ -43,23 +47,27 @@ struct StatusRow {
 };
 
 const StatusRow kRows[] = {
-    {"realtime_status", 135, qvbidi_fetch_realtime_status, qvbidi_fetch_realtime_status_raw,
+    {"realtime_status", "RealtimeStatus", 135, qvbidi_fetch_realtime_status, qvbidi_fetch_realtime_status_raw,
      &StatusQueries::FetchRealtimeStatus, &StatusQueries::FetchRealtimeStatusRaw},
-    {"realtime_status_ex", 143, qvbidi_fetch_realtime_status_ex, qvbidi_fetch_realtime_status_ex_raw,
-     &StatusQueries::FetchRealtimeStatusEx, &StatusQueries::FetchRealtimeStatusExRaw},
-    {"realtime_status_qvr7", 164, qvbidi_fetch_realtime_status_qvr7, qvbidi_fetch_realtime_status_qvr7_raw,
-     &StatusQueries::FetchRealtimeStatusQvr7, &StatusQueries::FetchRealtimeStatusQvr7Raw},
-    {"realtime_status_qvr7sp", 184, qvbidi_fetch_realtime_status_qvr7sp, qvbidi_fetch_realtime_status_qvr7sp_raw,
-     &StatusQueries::FetchRealtimeStatusQvr7Sp, &StatusQueries::FetchRealtimeStatusQvr7SpRaw},
-    {"realtime_status_qvr7sp_enhance", 187, qvbidi_fetch_realtime_status_qvr7sp_enhance,
+    {"realtime_status_ex", "RealtimeStatusEx", 143, qvbidi_fetch_realtime_status_ex,
+     qvbidi_fetch_realtime_status_ex_raw, &StatusQueries::FetchRealtimeStatusEx,
+     &StatusQueries::FetchRealtimeStatusExRaw},
+    {"realtime_status_qvr7", "RealtimeStatusQvr7", 164, qvbidi_fetch_realtime_status_qvr7,
+     qvbidi_fetch_realtime_status_qvr7_raw, &StatusQueries::FetchRealtimeStatusQvr7,
+     &StatusQueries::FetchRealtimeStatusQvr7Raw},
+    {"realtime_status_qvr7sp", "RealtimeStatusQvr7Sp", 184, qvbidi_fetch_realtime_status_qvr7sp,
+     qvbidi_fetch_realtime_status_qvr7sp_raw, &StatusQueries::FetchRealtimeStatusQvr7Sp,
+     &StatusQueries::FetchRealtimeStatusQvr7SpRaw},
+    {"realtime_status_qvr7sp_enhance", "RealtimeStatusQvr7SpEnhance", 187, qvbidi_fetch_realtime_status_qvr7sp_enhance,
      qvbidi_fetch_realtime_status_qvr7sp_enhance_raw, &StatusQueries::FetchRealtimeStatusQvr7SpEnhance,
      &StatusQueries::FetchRealtimeStatusQvr7SpEnhanceRaw},
-    {"live_status", 152, qvbidi_fetch_live_status, qvbidi_fetch_live_status_raw, &StatusQueries::FetchLiveStatus,
-     &StatusQueries::FetchLiveStatusRaw},
-    {"live_status_qvr7", 165, qvbidi_fetch_live_status_qvr7, qvbidi_fetch_live_status_qvr7_raw,
+    {"live_status", "LiveStatus", 152, qvbidi_fetch_live_status, qvbidi_fetch_live_status_raw,
+     &StatusQueries::FetchLiveStatus, &StatusQueries::FetchLiveStatusRaw},
+    {"live_status_qvr7", "LiveStatusQvr7", 165, qvbidi_fetch_live_status_qvr7, qvbidi_fetch_live_status_qvr7_raw,
      &StatusQueries::FetchLiveStatusQvr7, &StatusQueries::FetchLiveStatusQvr7Raw},
-    {"live_status_qvr7sp", 185, qvbidi_fetch_live_status_qvr7sp, qvbidi_fetch_live_status_qvr7sp_raw,
-     &StatusQueries::FetchLiveStatusQvr7Sp, &StatusQueries::FetchLiveStatusQvr7SpRaw},
+    {"live_status_qvr7sp", "LiveStatusQvr7Sp", 185, qvbidi_fetch_live_status_qvr7sp,
+     qvbidi_fetch_live_status_qvr7sp_raw, &StatusQueries::FetchLiveStatusQvr7Sp,
+     &StatusQueries::FetchLiveStatusQvr7SpRaw},
 };
 
 class StatusNet {
@@ -204,6 +212,42 @@ TEST(FlatStatus, ScriptedBlocks) {
   EXPECT_EQ(error.code, 0);
   ASSERT_EQ(block.size(), 428u);
   EXPECT_EQ(block[3], 3);
+  qvbidi_close_printer(printer);
+}
+
+}  // namespace
+}  // namespace QvBidi
+
+namespace QvBidi {
+namespace {
+
+TEST(FlatStatus, GeneratedBlocksGiveTheirGoldenJson) {
+  const std::string folder = std::string(QVR7M_BINARY_DIR) + "/status_vectors/";
+  std::ifstream in(folder + "vectors.json");
+  ASSERT_TRUE(in) << "generated vectors missing in " << folder;
+  const Json vectors = Json::parse(in);
+  Json blocks = Json::object();
+  std::map<std::string, const Json*> full;
+  for (const Json& v : vectors) {
+    if (v["case"] == "full") full[v["layout"].get<std::string>()] = &v;
+  }
+  for (const StatusRow& row : kRows) {
+    ASSERT_TRUE(full.count(row.layout)) << row.layout;
+    blocks[std::to_string(row.request)] = {{"file", folder + (*full[row.layout])["file"].get<std::string>()}};
+  }
+  qvr::test::PrinterEmulator emulator("127.0.0.221", {}, Json{{"status_blocks", blocks}}.dump());
+  ASSERT_EQ(emulator.problem(), "");
+  qvbidi_printer_tag* printer = qvbidi_open_network_printer("127.0.0.221", nullptr);
+  for (const StatusRow& row : kRows) {
+    SCOPED_TRACE(row.name);
+    const Json& v = *full[row.layout];
+    qvbidi_error_tag error{};
+    EXPECT_EQ(take(row.json(printer, &error)), v["json"].get<std::string>());
+    EXPECT_EQ(error.code, 0);
+    std::ifstream file(folder + v["file"].get<std::string>(), std::ios::binary);
+    const std::vector<uint8_t> block((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(take(row.raw(printer, &error)), block);
+  }
   qvbidi_close_printer(printer);
 }
 
