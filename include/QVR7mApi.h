@@ -12,6 +12,7 @@
 #include "qvr7m_image_process.h"
 #include "qvr7m_printer.h"
 #include "qvbidi_types.h"
+#include "qvbidi.h"
 #include "qvr7m_job_file.h"
 #include "qvr7m_model.h"
 #include "qvr7m_job_tools.h"

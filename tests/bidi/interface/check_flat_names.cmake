@@ -1,0 +1,17 @@
+# The qvbidi_ functions declared in the header, those of the export list and
+# those the shared library defines are one set.
+file(READ ${HEADER} header)
+string(REGEX MATCHALL "[ *]qvbidi_[a-z0-9_]+\\(" declared "${header}")
+list(TRANSFORM declared REPLACE "^[ *]|\\($" "")
+list(SORT declared)
+file(STRINGS ${LIST} listed REGEX "^qvbidi_")
+list(SORT listed)
+execute_process(COMMAND nm -D --defined-only ${LIB} OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX MATCHALL " T qvbidi_[a-z0-9_]+" defined "${symbols}")
+list(TRANSFORM defined REPLACE "^ T " "")
+list(SORT defined)
+if(NOT declared STREQUAL listed OR NOT listed STREQUAL defined)
+  message(FATAL_ERROR "qvbidi_ names differ\nheader: ${declared}\nlist: ${listed}\nlibrary: ${defined}")
+endif()
+list(LENGTH declared count)
+message(STATUS "${count} qvbidi_ functions")
