@@ -136,12 +136,12 @@ TEST_F(DocumentSendCupsTest, QueuesByKindOneSendsAtOnceAndTheJobArrives) {
 TEST_F(DocumentSendCupsTest, TenQueuesShowThePanelElevenTooMany) {
   for (int i = 0; i < 10; ++i) {
     ASSERT_TRUE(daemon_->addQueue("Q" + std::to_string(i),
-                                  "socket://127.0.0." + std::to_string(200 + i) + "?snmp=false", "Vantor QVR-7m"));
+                                  "socket://127.0.0." + std::to_string(240 + i) + "?snmp=false", "Vantor QVR-7m"));
   }
   send("ten.zeq7");
   EXPECT_EQ(dialogs_.offered.size(), 10);
   EXPECT_TRUE(dialogs_.alerts.empty());
-  ASSERT_TRUE(daemon_->addQueue("Q10", "socket://127.0.0.210?snmp=false", "Vantor QVR-7m"));
+  ASSERT_TRUE(daemon_->addQueue("Q10", "socket://127.0.0.250?snmp=false", "Vantor QVR-7m"));
   dialogs_.offered.clear();
   send("eleven.zeq7");
   EXPECT_TRUE(dialogs_.offered.isEmpty());
@@ -151,7 +151,7 @@ TEST_F(DocumentSendCupsTest, TenQueuesShowThePanelElevenTooMany) {
 TEST_F(DocumentSendCupsTest, RefusedJobsAndNoQueueGiveAlerts) {
   send("nowhere.zeq7");
   EXPECT_EQ(dialogs_.alerts, (std::vector<std::string>{text("IDS_ERR_OFFLINE")}));
-  ASSERT_TRUE(daemon_->addQueue("Refusing", "socket://127.0.0.211?snmp=false", "Vantor QVR-7m"));
+  ASSERT_TRUE(daemon_->addQueue("Refusing", "socket://127.0.0.251?snmp=false", "Vantor QVR-7m"));
   ASSERT_EQ(qvr::test::runProgram({"cupsreject", "Refusing"}), 0);
   dialogs_.alerts.clear();
   send("refused.zeq7");
