@@ -1,0 +1,104 @@
+// libFuzzer target: the filter's raster loop on any print-system raster
+// stream. The band target stands in for the printer handle: it checks every
+// band it is handed against the page and touches every byte of it.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "filter/raster_reader.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+// A small platen keeps each run quick; the reader takes its size from here.
+constexpr int kPageWidth = 240;
+constexpr int kPageHeight = 1500;
+
+class CheckingTarget : public qvr::filter::BandTarget {
+ public:
+  int pageWidth() const override { return kPageWidth; }
+  int pageHeight() const override { return kPageHeight; }
+  int processRgb(uint8_t* rows, int width, int lines, int firstLine) override {
+    return check(rows, width, lines, firstLine, 3);
+  }
+  int processRgba(uint8_t* rows, int width, int lines, int firstLine) override {
+    return check(rows, width, lines, firstLine, 4);
+  }
+  unsigned sum = 0;
+
+ private:
+  int check(const uint8_t* rows, int width, int lines, int firstLine, int bytesPerPixel) {
+    if (width != kPageWidth || lines < 1 || lines > qvr::filter::kBandLines || firstLine >= kPageHeight)
+      qvr::fuzz::fail("band of %d x %d at line %d on a %d x %d page", width, lines, firstLine, kPageWidth, kPageHeight);
+    const std::size_t bytes = static_cast<std::size_t>(width) * lines * bytesPerPixel;
+    for (std::size_t i = 0; i < bytes; ++i) sum += rows[i];
+    return 0;
+  }
+};
+
+// Two open faults of the raster loop, found by this target:
+// - libcups allocates a line of the header's claimed size while it reads the
+//   header, before the filter can refuse a raster wider than the platen: a
+//   2.7 KB stream makes it allocate 4 GB (tests/fuzz/open/);
+// - the header check reads cupsColorOrder and cupsColorSpace as enums, and a
+//   value outside their enumerators is undefined behaviour.
+// Unless QVR7M_FUZZ_STRICT is set, streams whose first header shows either
+// are passed over, so that the run looks past them.
+bool strict() {
+  static const bool value = std::getenv("QVR7M_FUZZ_STRICT") != nullptr;
+  return value;
+}
+
+bool hitsKnownFault(const uint8_t* data, std::size_t size) {
+  uint32_t sync;
+  if (size < 4 + sizeof(cups_page_header2_t)) return false;
+  std::memcpy(&sync, data, 4);
+  bool swapped;
+  switch (sync) {
+    case CUPS_RASTER_SYNC:
+    case CUPS_RASTER_SYNCv1:
+    case CUPS_RASTER_SYNCv2:
+      swapped = false;
+      break;
+    case CUPS_RASTER_REVSYNC:
+    case CUPS_RASTER_REVSYNCv1:
+    case CUPS_RASTER_REVSYNCv2:
+      swapped = true;
+      break;
+    case CUPS_RASTER_SYNCapple:
+    case CUPS_RASTER_REVSYNCapple: {
+      // Its own page header after the 8-byte file header: bits per pixel at
+      // 8, the big-endian width at 20; the colour fields are mapped.
+      const uint64_t width = uint64_t{data[20]} << 24 | data[21] << 16 | data[22] << 8 | data[23];
+      return width * data[8] / 8 > 3u * kPageWidth;
+    }
+    default:
+      return false;
+  }
+  auto field = [&](std::size_t offset) {
+    uint32_t v;
+    std::memcpy(&v, data + 4 + offset, 4);
+    return swapped ? __builtin_bswap32(v) : v;
+  };
+  // The enums' valid ranges: colour orders 0..3, colour spaces 0..63.
+  return field(offsetof(cups_page_header2_t, cupsBytesPerLine)) > 3u * kPageWidth ||
+         field(offsetof(cups_page_header2_t, cupsColorOrder)) > 3 ||
+         field(offsetof(cups_page_header2_t, cupsColorSpace)) > 63;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (!strict() && hitsKnownFault(data, size)) return 0;
+  // The band: the page width x 600 lines x 3, and libcups's line and buffer.
+  qvr::fuzz::AllocationWatch watch(std::size_t{kPageWidth} * qvr::filter::kBandLines * 3 + 4096);
+  const int fd = qvr::fuzz::memoryFile(data, size);
+  CheckingTarget target;
+  const qvr::filter::RasterResult result = qvr::filter::processRasterStream(fd, target);
+  ::close(fd);
+  qvr::fuzz::expectCode("processRasterStream", result.code, {0, 1});
+  return 0;
+}
