@@ -54,7 +54,7 @@ bool strict() {
 
 bool hitsKnownFault(const uint8_t* data, std::size_t size) {
   uint32_t sync;
-  if (size < 4 + sizeof(cups_page_header2_t)) return false;
+  if (size < 4) return false;
   std::memcpy(&sync, data, 4);
   bool swapped;
   switch (sync) {
@@ -70,14 +70,16 @@ bool hitsKnownFault(const uint8_t* data, std::size_t size) {
       break;
     case CUPS_RASTER_SYNCapple:
     case CUPS_RASTER_REVSYNCapple: {
-      // Its own page header after the 8-byte file header: bits per pixel at
-      // 8, the big-endian width at 20; the colour fields are mapped.
-      const uint64_t width = uint64_t{data[20]} << 24 | data[21] << 16 | data[22] << 8 | data[23];
-      return width * data[8] / 8 > 3u * kPageWidth;
+      // "UNIRAST\0", a page count, then its own page header: bits per pixel
+      // at 12, the big-endian width at 24; libcups multiplies in 32 bits.
+      if (size < 44) return false;
+      const uint32_t width = uint32_t{data[24]} << 24 | data[25] << 16 | data[26] << 8 | data[27];
+      return static_cast<uint32_t>(width * data[12]) / 8 > 3u * kPageWidth;
     }
     default:
       return false;
   }
+  if (size < 4 + sizeof(cups_page_header2_t)) return false;
   auto field = [&](std::size_t offset) {
     uint32_t v;
     std::memcpy(&v, data + 4 + offset, 4);

@@ -119,13 +119,20 @@ void autoSetting(const std::string& path) {
 }
 
 // A halftone parameter file drives the error-diffusion kernel: one line of
-// every plane goes through it.
-void halftoneFile(const std::string& path, unsigned flags) {
+// every plane goes through it. The two-level open reads the file it is
+// given, the four-level one its own file of the driver folder.
+void halftoneFile(const uint8_t* data, std::size_t size, unsigned flags) {
   const bool fourLevel = flags & 1, hiRes = flags & 2, white = flags & 4;
+  const char* name =
+      fourLevel ? qvr::halftoneFileName(white ? kHalftoneHiResWhiteColour : kHalftoneHiResColour) : "halftone.zebh";
+  const std::string path = qvr::fuzz::writeInput(name, data, size);
   const int colours = (flags & 8) ? 6 : 4;
   void* handle = fourLevel ? OpenErrdiff_BH13v4(1, path.c_str(), RESOLUTION{}, hiRes, white, kRow, colours)
                            : OpenErrdiff_BH13v2(1, path.c_str(), RESOLUTION{}, hiRes, white, kRow, colours);
-  if (handle == nullptr) return;
+  if (handle == nullptr) {
+    ::unlink(path.c_str());
+    return;
+  }
   Planes in(2 * kRow, 0);
   for (int x = 0; x < 2 * kRow; ++x)
     for (auto& plane : in.samples) plane[x] = static_cast<uint16_t>(x * 255);
@@ -146,6 +153,7 @@ void halftoneFile(const std::string& path, unsigned flags) {
   } else {
     CloseErrdiff_BH13v2(handle);
   }
+  ::unlink(path.c_str());
 }
 
 void finishingCurve(const std::string& path, unsigned flags) {
@@ -208,7 +216,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t inputSize) {
       autoSetting(qvr::fuzz::writeInput("auto.zea", in.data, in.size));
       break;
     case 5:
-      halftoneFile(qvr::fuzz::writeInput("halftone.zebh", in.data, in.size), flags);
+      halftoneFile(in.data, in.size, flags);
       break;
     case 6:
       finishingCurve(qvr::fuzz::writeInput("curve.zef", in.data, in.size), flags);
