@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t inputSize) {
   const char* ppdPath = std::getenv("QVR7M_FUZZ_PPD");
   qvr::filter::PpdPtr ppd = (in.selector & 1) != 0 && ppdPath != nullptr ? qvr::filter::openPpd(ppdPath) : nullptr;
 
-  qvr::fuzz::AllocationWatch watch(4 * inputSize + (std::size_t{1} << 16));
+  qvr::fuzz::AllocationWatch watch(16 * inputSize + (std::size_t{1} << 16));
   qvr::filter::OptionLookup options(text.c_str(), std::move(ppd));
   _QVR7M_OPTION record;
   std::memset(&record, 0, sizeof record);

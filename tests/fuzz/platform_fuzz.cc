@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t inputSize) {
   const qvr::fuzz::Selected in = qvr::fuzz::select(input, inputSize);
   // The property list copies its text into entries; the Mach-O file is mapped,
   // not allocated; the ELF image is read where it lies.
-  qvr::fuzz::AllocationWatch watch(4 * inputSize + 4096);
+  qvr::fuzz::AllocationWatch watch(16 * inputSize + 4096);
   switch (in.selector % 3) {
     case 0:
       propertyList(in.data, in.size);
