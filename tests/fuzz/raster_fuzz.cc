@@ -3,12 +3,14 @@
 // band it is handed against the page and touches every byte of it.
 #include <unistd.h>
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "filter/raster_reader.h"
+#include "tests/fuzz/checking_band_target.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -16,28 +18,6 @@ namespace {
 // A small platen keeps each run quick; the reader takes its size from here.
 constexpr int kPageWidth = 240;
 constexpr int kPageHeight = 1500;
-
-class CheckingTarget : public qvr::filter::BandTarget {
- public:
-  int pageWidth() const override { return kPageWidth; }
-  int pageHeight() const override { return kPageHeight; }
-  int processRgb(uint8_t* rows, int width, int lines, int firstLine) override {
-    return check(rows, width, lines, firstLine, 3);
-  }
-  int processRgba(uint8_t* rows, int width, int lines, int firstLine) override {
-    return check(rows, width, lines, firstLine, 4);
-  }
-  unsigned sum = 0;
-
- private:
-  int check(const uint8_t* rows, int width, int lines, int firstLine, int bytesPerPixel) {
-    if (width != kPageWidth || lines < 1 || lines > qvr::filter::kBandLines || firstLine >= kPageHeight)
-      qvr::fuzz::fail("band of %d x %d at line %d on a %d x %d page", width, lines, firstLine, kPageWidth, kPageHeight);
-    const std::size_t bytes = static_cast<std::size_t>(width) * lines * bytesPerPixel;
-    for (std::size_t i = 0; i < bytes; ++i) sum += rows[i];
-    return 0;
-  }
-};
 
 // Two open faults of the raster loop, found by this target:
 // - libcups allocates a line of the header's claimed size while it reads the
@@ -98,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The band: the page width x 600 lines x 3, and libcups's line and buffer.
   qvr::fuzz::AllocationWatch watch(std::size_t{kPageWidth} * qvr::filter::kBandLines * 3 + 4096);
   const int fd = qvr::fuzz::memoryFile(data, size);
-  CheckingTarget target;
+  // A raster placed above the platen's top starts at a negative line.
+  qvr::fuzz::CheckingBandTarget target(kPageWidth, kPageHeight, INT_MIN, kPageHeight);
   const qvr::filter::RasterResult result = qvr::filter::processRasterStream(fd, target);
   ::close(fd);
   qvr::fuzz::expectCode("processRasterStream", result.code, {0, 1});

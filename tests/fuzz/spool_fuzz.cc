@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "filter/spool_reader.h"
+#include "tests/fuzz/checking_band_target.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -15,33 +16,6 @@ namespace {
 // A narrow page lets the fuzzer meet the record width the reader demands.
 constexpr int kPageWidth = 16;
 constexpr int kPageHeight = 1500;
-
-class CheckingTarget : public qvr::filter::BandTarget {
- public:
-  int pageWidth() const override { return kPageWidth; }
-  int pageHeight() const override { return kPageHeight; }
-  int processRgb(uint8_t* rows, int width, int lines, int firstLine) override {
-    return check(rows, width, lines, firstLine, 3);
-  }
-  int processRgba(uint8_t* rows, int width, int lines, int firstLine) override {
-    return check(rows, width, lines, firstLine, 4);
-  }
-  unsigned sum = 0;
-
- private:
-  int check(const uint8_t* rows, int width, int lines, int firstLine, int bytesPerPixel) {
-    // An open fault of the spool loop: a record that starts on the page but
-    // runs past its end is handed over whole, bands below the page included
-    // (tests/fuzz/open/). Only QVR7M_FUZZ_STRICT holds bands to the page.
-    static const bool strict = std::getenv("QVR7M_FUZZ_STRICT") != nullptr;
-    const int pastTheEnd = strict ? kPageHeight : 2 * kPageHeight;
-    if (width != kPageWidth || lines < 1 || lines > qvr::filter::kBandLines || firstLine < 0 || firstLine >= pastTheEnd)
-      qvr::fuzz::fail("band of %d x %d at line %d on a %d x %d page", width, lines, firstLine, kPageWidth, kPageHeight);
-    const std::size_t bytes = static_cast<std::size_t>(width) * lines * bytesPerPixel;
-    for (std::size_t i = 0; i < bytes; ++i) sum += rows[i];
-    return 0;
-  }
-};
 
 }  // namespace
 
@@ -52,7 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   source.owner = ::geteuid();
   source.openWait = std::chrono::milliseconds(0);
   source.poll = std::chrono::milliseconds(1);
-  CheckingTarget target;
+  // An open fault of the spool loop: a record that starts on the page but
+  // runs past its end is handed over whole, bands below the page included
+  // (tests/fuzz/open/). Only QVR7M_FUZZ_STRICT holds bands to the page.
+  static const bool strict = std::getenv("QVR7M_FUZZ_STRICT") != nullptr;
+  qvr::fuzz::CheckingBandTarget target(kPageWidth, kPageHeight, 0, strict ? kPageHeight : 2 * kPageHeight);
   const int code = qvr::filter::processSpool(source, target);
   qvr::fuzz::expectCode("processSpool", code, {0, 1, qvr::filter::kSpoolUnavailable, qvr::filter::kSpoolBadRecord});
   // A complete file is removed after reading; nothing else may be.
