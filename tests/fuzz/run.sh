@@ -84,12 +84,17 @@ OPTIONS
      llvm-lipo-14 -create "$scratch"/*.dylib -output "$scratch/universal" 2>/dev/null; then
     { printf '\001'; cat "$scratch/universal"; } >"$seeds/platform/universal.dylib"
   fi
-  for machine in 64 32; do
-    if clang++-14 -m$machine -shared -nostdlib -DQVR7M_VERSION_WORD=0x01000001u \
-         "$root/library/shared_version_note.cc" -o "$scratch/note$machine.so" 2>/dev/null; then
-      { printf '\002'; cat "$scratch/note$machine.so"; } >"$seeds/platform/note$machine.so"
-    fi
-  done
+  if clang++-14 -shared -nostdlib -DQVR7M_VERSION_WORD=0x01000001u "$root/library/shared_version_note.cc" \
+       -o "$scratch/note64.so" 2>/dev/null; then
+    { printf '\002'; cat "$scratch/note64.so"; } >"$seeds/platform/note64.so"
+  fi
+  # The same note in a 32-bit library (no 32-bit C++ headers needed).
+  printf '.section .note.qvr7m.version,"a",@note\n.balign 4\n.long 6, 4, 1\n.asciz "QVR7m"\n.balign 4\n.long 0x01000001\n' \
+    >"$scratch/note32.s"
+  if clang-14 -target i386-linux-gnu -c "$scratch/note32.s" -o "$scratch/note32.o" 2>/dev/null &&
+     ld.lld-14 -m elf_i386 -shared "$scratch/note32.o" -o "$scratch/note32.so" 2>/dev/null; then
+    { printf '\002'; cat "$scratch/note32.so"; } >"$seeds/platform/note32.so"
+  fi
   rm -rf "$scratch"
 }
 
