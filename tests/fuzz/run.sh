@@ -38,7 +38,7 @@ write_seeds() {
   # The job files of the job-file reader's tests serve both job-file readers.
   cp "$here"/seeds/*.zeq7 "$seeds/zep_file/"
   cp "$here"/seeds/*.zeq7 "$seeds/job_frames/"
-  for t in raster spool trans; do "$work/build/fuzz_seeds" "$t" "$seeds/$t"; done
+  for t in raster spool trans; do "$work/build/tests/fuzz/fuzz_seeds" "$t" "$seeds/$t"; done
 
   # Job options as the print dialog and lp -o give them; byte 1 selects the PPD.
   local i=0 options
@@ -100,9 +100,12 @@ OPTIONS
 
 if [ "$build" = 1 ]; then
   if [ ! -f "$work/build/build.ninja" ]; then
-    cmake -S "$here" -B "$work/build" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
+    flags="-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=undefined"
+    cmake -S "$root" -B "$work/build" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+      -DCMAKE_BUILD_TYPE= -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags -fsanitize=fuzzer-no-link" \
+      -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DQVR7M_BUILD_TESTS=OFF -DQVR7M_FUZZ=ON >/dev/null
   fi
-  cmake --build "$work/build" -j "${QVR7M_FUZZ_BUILD_JOBS:-$(nproc)}"
+  cmake --build "$work/build" --target fuzz_targets -j "${QVR7M_FUZZ_BUILD_JOBS:-$(nproc)}"
   write_seeds
 fi
 [ -z "$target" ] && exit 0
@@ -118,5 +121,5 @@ export TMPDIR="$work/$target/tmp" QVR7M_FUZZ_DRIVER="$work/driver" QVR7M_FUZZ_PP
 cd "$work/$target"
 # Readers that write ERROR lines for every bad input keep quiet (fd 2 closed
 # for the target; libFuzzer and the sanitizers report on their own copy).
-exec "$work/build/${target}_fuzz" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=20 -close_fd_mask=2 \
+exec "$work/build/tests/fuzz/${target}_fuzz" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=20 -close_fd_mask=2 \
   -artifact_prefix="$findings/" -print_final_stats=1 "$@" "$corpus"
