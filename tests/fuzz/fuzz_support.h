@@ -1,7 +1,8 @@
-// What every fuzz target shares: a private temporary folder that the driver
-// and cache folders and TMPDIR point into, input files written there, the
-// largest single allocation of a run, and a loud stop when a reader breaks
-// its contract (libFuzzer keeps the input that did it).
+// What every fuzz target shares (included by exactly one source of each
+// target): a private temporary folder that the driver and cache folders and
+// TMPDIR point into, input files written there, a bound on single
+// allocations, and a loud stop when a reader breaks its contract (libFuzzer
+// keeps the input that did it).
 #pragma once
 
 #include <sanitizer/allocator_interface.h>
@@ -141,3 +142,10 @@ inline Selected select(const uint8_t* data, std::size_t size) {
 }
 
 }  // namespace qvr::fuzz
+
+// Before the first input: the work folder exists and the folder overrides
+// point into it, whichever reader runs.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  qvr::fuzz::workFolder();
+  return 0;
+}
