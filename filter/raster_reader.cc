@@ -28,17 +28,30 @@ int64_t pointsToPixels(double points) {
   return std::llround(pixels);
 }
 
+// The bytes of an enum field of the header as the number they hold.
+template <typename Enum>
+unsigned enumBits(const Enum& field) {
+  static_assert(sizeof(Enum) == sizeof(unsigned));
+  unsigned value;
+  std::memcpy(&value, &field, sizeof value);
+  return value;
+}
+
 }  // namespace
 
 std::string checkRasterHeader(const cups_page_header2_t& h, int pageWidth) {
   char reason[200];
-  if (h.cupsBitsPerColor != 8 || h.cupsBitsPerPixel != 24 || h.cupsColorOrder != CUPS_ORDER_CHUNKED ||
-      (h.cupsColorSpace != CUPS_CSPACE_RGB && h.cupsColorSpace != CUPS_CSPACE_SRGB)) {
+  // The stream's colour order and space are any 32-bit number: loading one
+  // outside its enumerators as the enum type is undefined, so their bytes
+  // are read as plain numbers.
+  const unsigned order = enumBits(h.cupsColorOrder);
+  const unsigned space = enumBits(h.cupsColorSpace);
+  if (h.cupsBitsPerColor != 8 || h.cupsBitsPerPixel != 24 || order != CUPS_ORDER_CHUNKED ||
+      (space != CUPS_CSPACE_RGB && space != CUPS_CSPACE_SRGB)) {
     std::snprintf(reason, sizeof reason,
                   "Unsupported raster (%u bits per colour, %u bits per pixel, colour space %u, order %u); "
                   "8-bit RGB is required",
-                  h.cupsBitsPerColor, h.cupsBitsPerPixel, static_cast<unsigned>(h.cupsColorSpace),
-                  static_cast<unsigned>(h.cupsColorOrder));
+                  h.cupsBitsPerColor, h.cupsBitsPerPixel, space, order);
     return reason;
   }
   if (h.cupsWidth == 0 || static_cast<uint64_t>(h.cupsBytesPerLine) != 3ull * h.cupsWidth) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -16,6 +17,14 @@ namespace {
 constexpr int kWidth = 4200;
 constexpr int kHeight = 4800;
 constexpr unsigned kFullBox[4] = {0, 0, 504, 576};
+
+// Stores a number a stream may hold in an enum field of the header, without
+// ever making it a value of the enum type.
+template <typename Enum>
+void setRawEnum(Enum& field, uint32_t value) {
+  static_assert(sizeof field == sizeof value);
+  std::memcpy(&field, &value, sizeof value);
+}
 
 filter::RasterResult run(const cups_page_header2_t& header, BandRecorder& target, int linesWritten = -1) {
   TempFolder folder;
@@ -90,6 +99,9 @@ TEST(RasterReader, RefusesWhatItCannotPrint) {
       {"banded", [](cups_page_header2_t& h) { h.cupsColorOrder = CUPS_ORDER_BANDED; }},
       {"padded lines", [](cups_page_header2_t& h) { h.cupsBytesPerLine += 4; }},
       {"300 dpi", [](cups_page_header2_t& h) { h.HWResolution[0] = h.HWResolution[1] = 300; }},
+      // Numbers outside the enums, as a stream may hold them.
+      {"colour order 16384", [](cups_page_header2_t& h) { setRawEnum(h.cupsColorOrder, 16384); }},
+      {"colour space 0xFFFFFFFF", [](cups_page_header2_t& h) { setRawEnum(h.cupsColorSpace, 0xFFFFFFFF); }},
   };
   for (const auto& c : cases) {
     cups_page_header2_t header = rgbHeader(kWidth, 20, 504, 576, kFullBox);
