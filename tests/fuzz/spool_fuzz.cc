@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 
 #include "filter/spool_reader.h"
 #include "tests/fuzz/checking_band_target.h"
@@ -26,11 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   source.owner = ::geteuid();
   source.openWait = std::chrono::milliseconds(0);
   source.poll = std::chrono::milliseconds(1);
-  // An open fault of the spool loop: a record that starts on the page but
-  // runs past its end is handed over whole, bands below the page included
-  // (tests/fuzz/open/). Only QVR7M_FUZZ_STRICT holds bands to the page.
-  static const bool strict = std::getenv("QVR7M_FUZZ_STRICT") != nullptr;
-  qvr::fuzz::CheckingBandTarget target(kPageWidth, kPageHeight, 0, strict ? kPageHeight : 2 * kPageHeight);
+  // Every band lies on the page, also of a record that runs past its end.
+  qvr::fuzz::CheckingBandTarget target(kPageWidth, kPageHeight, 0, kPageHeight);
   const int code = qvr::filter::processSpool(source, target);
   qvr::fuzz::expectCode("processSpool", code, {0, 1, qvr::filter::kSpoolUnavailable, qvr::filter::kSpoolBadRecord});
   // A complete file is removed after reading; nothing else may be.
