@@ -8,8 +8,7 @@
 # seconds: -max_total_time (default 60). The work folder (default
 # build/fuzz) holds the build, the seeds, and per target the growing corpus
 # and the findings (crashing inputs). Extra options go to libFuzzer, e.g.
-# -fork=8 -ignore_crashes=1 for a long run. QVR7M_FUZZ_STRICT=1 makes the
-# raster and spool targets fail on the open faults of tests/fuzz/open/ too.
+# -fork=8 -ignore_crashes=1 for a long run.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
