@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -28,21 +29,129 @@ int64_t pointsToPixels(double points) {
   return std::llround(pixels);
 }
 
+// The bytes of an enum field of the header as the number they hold.
+template <typename Enum>
+unsigned enumBits(const Enum& field) {
+  static_assert(sizeof(Enum) == sizeof(unsigned));
+  unsigned value;
+  std::memcpy(&value, &field, sizeof value);
+  return value;
+}
+
+// The stream bytes up to the end of the first page header.
+constexpr std::size_t kSyncBytes = 4;
+constexpr std::size_t kCupsHeaderBytes = sizeof(cups_page_header2_t);
+// An Apple raster stream: "UNIRAST\0" and a page count, then 32-byte page
+// headers: bits per pixel at 0 and the big-endian width at 12.
+constexpr std::size_t kAppleFileHeaderBytes = 12;
+constexpr std::size_t kAppleHeaderBytes = 32;
+
+uint32_t load32(const uint8_t* p, bool swapped) {
+  uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return swapped ? __builtin_bswap32(v) : v;
+}
+
+// Reads up to n bytes; fewer only at the end of the stream or on an error.
+std::size_t readUpTo(int fd, uint8_t* into, std::size_t n) {
+  std::size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::read(fd, into + got, n - got);
+    if (r > 0) {
+      got += static_cast<std::size_t>(r);
+    } else if (r == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  return got;
+}
+
+// Returns the reason to refuse a first page header whose line the filter
+// would refuse anyway, before libcups sees it: libcups allocates a line of
+// the header's claimed size while reading the header. "" for any other
+// header, also one libcups itself will refuse.
+std::string checkLineOfFirstHeader(const std::vector<uint8_t>& head, int pageWidth) {
+  if (head.size() < kSyncBytes) return "";
+  const uint32_t sync = load32(head.data(), false);
+  uint32_t width;
+  uint64_t bytesPerLine;
+  switch (sync) {
+    case CUPS_RASTER_SYNC:
+    case CUPS_RASTER_SYNCv1:
+    case CUPS_RASTER_SYNCv2:
+    case CUPS_RASTER_REVSYNC:
+    case CUPS_RASTER_REVSYNCv1:
+    case CUPS_RASTER_REVSYNCv2: {
+      // Version 1 headers are shorter: only the fields checked must be there.
+      constexpr std::size_t kLineEnd = offsetof(cups_page_header2_t, cupsBytesPerLine) + 4;
+      static_assert(offsetof(cups_page_header2_t, cupsWidth) < kLineEnd);
+      if (head.size() < kSyncBytes + kLineEnd) return "";
+      const bool swapped =
+          sync == CUPS_RASTER_REVSYNC || sync == CUPS_RASTER_REVSYNCv1 || sync == CUPS_RASTER_REVSYNCv2;
+      const uint8_t* h = head.data() + kSyncBytes;
+      width = load32(h + offsetof(cups_page_header2_t, cupsWidth), swapped);
+      bytesPerLine = load32(h + offsetof(cups_page_header2_t, cupsBytesPerLine), swapped);
+      break;
+    }
+    case CUPS_RASTER_SYNCapple:
+    case CUPS_RASTER_REVSYNCapple: {
+      if (head.size() < kAppleFileHeaderBytes + 16) return "";
+      const uint8_t* h = head.data() + kAppleFileHeaderBytes;
+      width = uint32_t{h[12]} << 24 | uint32_t{h[13]} << 16 | uint32_t{h[14]} << 8 | h[15];
+      bytesPerLine = uint64_t{width} * h[0] / 8;
+      break;
+    }
+    default:
+      return "";
+  }
+  return checkRasterLine(width, bytesPerLine, pageWidth);
+}
+
+// Hands libcups the bytes already read for the check, then the rest of the
+// stream.
+ssize_t readRasterStream(void* context, unsigned char* buffer, std::size_t length) {
+  auto& stream = *static_cast<RasterPage::Stream*>(context);
+  if (stream.served < stream.head.size()) {
+    const std::size_t n = std::min(length, stream.head.size() - stream.served);
+    std::memcpy(buffer, stream.head.data() + stream.served, n);
+    stream.served += n;
+    return static_cast<ssize_t>(n);
+  }
+  for (;;) {
+    const ssize_t r = ::read(stream.fd, buffer, length);
+    if (r >= 0 || errno != EINTR) return r;
+  }
+}
+
 }  // namespace
+
+std::string checkRasterLine(uint32_t width, uint64_t bytesPerLine, int pageWidth) {
+  char reason[200];
+  if (width == 0 || bytesPerLine != 3ull * width) {
+    std::snprintf(reason, sizeof reason, "Bad raster line: %u pixels in %llu bytes", width,
+                  static_cast<unsigned long long>(bytesPerLine));
+    return reason;
+  }
+  if (pageWidth <= 0 || width > static_cast<unsigned>(pageWidth)) {
+    std::snprintf(reason, sizeof reason, "Raster of %u pixels is wider than the platen (%d pixels)", width, pageWidth);
+    return reason;
+  }
+  return "";
+}
 
 std::string checkRasterHeader(const cups_page_header2_t& h, int pageWidth) {
   char reason[200];
-  if (h.cupsBitsPerColor != 8 || h.cupsBitsPerPixel != 24 || h.cupsColorOrder != CUPS_ORDER_CHUNKED ||
-      (h.cupsColorSpace != CUPS_CSPACE_RGB && h.cupsColorSpace != CUPS_CSPACE_SRGB)) {
+  // The stream's colour order and space are any 32-bit number: loading one
+  // outside its enumerators as the enum type is undefined, so their bytes
+  // are read as plain numbers.
+  const unsigned order = enumBits(h.cupsColorOrder);
+  const unsigned space = enumBits(h.cupsColorSpace);
+  if (h.cupsBitsPerColor != 8 || h.cupsBitsPerPixel != 24 || order != CUPS_ORDER_CHUNKED ||
+      (space != CUPS_CSPACE_RGB && space != CUPS_CSPACE_SRGB)) {
     std::snprintf(reason, sizeof reason,
                   "Unsupported raster (%u bits per colour, %u bits per pixel, colour space %u, order %u); "
                   "8-bit RGB is required",
-                  h.cupsBitsPerColor, h.cupsBitsPerPixel, static_cast<unsigned>(h.cupsColorSpace),
-                  static_cast<unsigned>(h.cupsColorOrder));
-    return reason;
-  }
-  if (h.cupsWidth == 0 || static_cast<uint64_t>(h.cupsBytesPerLine) != 3ull * h.cupsWidth) {
-    std::snprintf(reason, sizeof reason, "Bad raster line: %u pixels in %u bytes", h.cupsWidth, h.cupsBytesPerLine);
+                  h.cupsBitsPerColor, h.cupsBitsPerPixel, space, order);
     return reason;
   }
   if (h.HWResolution[0] != kDpi || h.HWResolution[1] != kDpi) {
@@ -50,12 +159,7 @@ std::string checkRasterHeader(const cups_page_header2_t& h, int pageWidth) {
                   h.HWResolution[1]);
     return reason;
   }
-  if (pageWidth <= 0 || h.cupsWidth > static_cast<unsigned>(pageWidth)) {
-    std::snprintf(reason, sizeof reason, "Raster of %u pixels is wider than the platen (%d pixels)", h.cupsWidth,
-                  pageWidth);
-    return reason;
-  }
-  return "";
+  return checkRasterLine(h.cupsWidth, h.cupsBytesPerLine, pageWidth);
 }
 
 Placement placeRaster(const cups_page_header2_t& h, int pageWidth) {
@@ -80,8 +184,8 @@ RasterPage::~RasterPage() {
   if (ownsFd_) ::close(fd_);
 }
 
-bool RasterPage::open(const char* rasterFile) {
-  if (!rasterFile) return openStream(STDIN_FILENO);
+bool RasterPage::open(const char* rasterFile, int pageWidth) {
+  if (!rasterFile) return openStream(STDIN_FILENO, pageWidth);
   const int fd = ::open(rasterFile, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
@@ -89,17 +193,37 @@ bool RasterPage::open(const char* rasterFile) {
     ::sleep(1);
     return false;
   }
-  const bool ok = openStream(fd);
   ownsFd_ = true;
-  return ok;
+  return openStream(fd, pageWidth);
 }
 
-bool RasterPage::openStream(int fd) {
+bool RasterPage::openStream(int fd, int pageWidth) {
   fd_ = fd;
+  stream_.fd = fd;
+  // libcups allocates a line of the first header's claimed size while it
+  // reads the header: the sync word and that header are read and their line
+  // checked first, and then handed to libcups ahead of the rest.
+  stream_.head.resize(kSyncBytes);
+  stream_.head.resize(readUpTo(fd, stream_.head.data(), kSyncBytes));
+  if (stream_.head.size() == kSyncBytes) {
+    const uint32_t sync = load32(stream_.head.data(), false);
+    // No more than libcups reads for the header: a pipe's writer need not
+    // send more before the filter answers.
+    const bool apple = sync == CUPS_RASTER_SYNCapple || sync == CUPS_RASTER_REVSYNCapple;
+    const bool v1 = sync == CUPS_RASTER_SYNCv1 || sync == CUPS_RASTER_REVSYNCv1;
+    const std::size_t headBytes = apple ? kAppleFileHeaderBytes + kAppleHeaderBytes
+                                        : kSyncBytes + (v1 ? sizeof(cups_page_header_t) : kCupsHeaderBytes);
+    stream_.head.resize(headBytes);
+    stream_.head.resize(kSyncBytes + readUpTo(fd, stream_.head.data() + kSyncBytes, headBytes - kSyncBytes));
+  }
+  if (const std::string problem = checkLineOfFirstHeader(stream_.head, pageWidth); !problem.empty()) {
+    std::fprintf(stderr, "ERROR: %s\n", problem.c_str());
+    return false;
+  }
   // libcups reads the sync word at open and refuses headers it cannot use
   // itself (no width, line bytes that do not fit the width): both leave the
   // job without a page, which is a failure, not an empty job.
-  raster_ = cupsRasterOpen(fd, CUPS_RASTER_READ);
+  raster_ = cupsRasterOpenIO(readRasterStream, &stream_, CUPS_RASTER_READ);
   if (!raster_ || !cupsRasterReadHeader2(raster_, &header_)) {
     const char* why = cupsRasterErrorString();
     std::fprintf(stderr, "ERROR: The raster stream holds no readable page%s%s\n", why && *why ? ": " : "",
@@ -156,7 +280,7 @@ int RasterPage::print(BandTarget& target) {
 RasterResult processRaster(const char* rasterFile, BandTarget& target) {
   RasterResult result;
   RasterPage page;
-  if (!page.open(rasterFile) || !page.fits(target.pageWidth())) {
+  if (!page.open(rasterFile, target.pageWidth()) || !page.fits(target.pageWidth())) {
     result.code = 1;
     result.refused = true;
     return result;

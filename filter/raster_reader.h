@@ -4,8 +4,10 @@
 
 #include <cups/raster.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "filter/band_target.h"
 
@@ -16,6 +18,11 @@ struct Placement {
   int left = 0;
   int top = 0;
 };
+
+// Returns "" when a line of width pixels in bytesPerLine bytes fits a platen
+// pageWidth pixels wide (3 bytes per pixel, no padding), else the reason for
+// the ERROR line.
+std::string checkRasterLine(uint32_t width, uint64_t bytesPerLine, int pageWidth);
 
 // Returns "" when the header describes a raster the filter can print on a
 // platen pageWidth pixels wide, else the reason for the ERROR line. Only
@@ -40,10 +47,12 @@ class RasterPage {
 
   // Opens the raster file (argument 6), or standard input when rasterFile is
   // null, and reads the first page header. Returns false, after an ERROR
-  // line, when the file cannot be opened or holds no readable page header.
-  bool open(const char* rasterFile);
+  // line, when the file cannot be opened or holds no readable page header,
+  // or when that header's line does not fit a platen pageWidth pixels wide
+  // (refused before libcups would allocate it).
+  bool open(const char* rasterFile, int pageWidth);
   // The same on a stream the caller owns.
-  bool openStream(int fd);
+  bool openStream(int fd, int pageWidth);
   const cups_page_header2_t& header() const { return header_; }
   // Returns whether the page can be printed on a platen pageWidth pixels
   // wide; writes the ERROR line when not.
@@ -53,9 +62,18 @@ class RasterPage {
   // line), 1 for a page of no lines, or a negative band code.
   int print(BandTarget& target);
 
+  // What libcups reads through: the bytes read ahead for the header check,
+  // then the descriptor.
+  struct Stream {
+    int fd = -1;
+    std::vector<uint8_t> head;
+    std::size_t served = 0;
+  };
+
  private:
   int fd_ = -1;
   bool ownsFd_ = false;
+  Stream stream_;
   cups_raster_t* raster_ = nullptr;
   cups_page_header2_t header_{};
 };

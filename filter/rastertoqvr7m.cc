@@ -91,7 +91,8 @@ int runJob(int argc, char* argv[], const filter::OptionLookup& options) {
   // the job is written: a refused or unreadable raster leaves no job file and
   // sends the backend nothing.
   filter::RasterPage page;
-  if (rasterMode && (!page.open(argc == 7 ? argv[6] : nullptr) || !page.fits(platenWidth(record)))) return 1;
+  const int rasterWidth = rasterMode ? platenWidth(record) : 0;
+  if (rasterMode && (!page.open(argc == 7 ? argv[6] : nullptr, rasterWidth) || !page.fits(rasterWidth))) return 1;
 
   const std::string cache = qvr::platform::cacheFolder();
   FILE* output = stdout;

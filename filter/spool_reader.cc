@@ -188,14 +188,20 @@ int processSpool(const SpoolSource& source, BandTarget& target) {
       }
     }
     // A record may hold the whole page: it is fed in bands so memory does
-    // not grow with the page height.
+    // not grow with the page height. A record that starts on the page may
+    // still run past its end: those lines are read, to reach the next record,
+    // but never handed over, as the raster loop stops at the page's end.
+    const uint32_t linesOnPage = static_cast<uint32_t>(height - firstLine);
     for (uint32_t done = 0; done < lines;) {
       const uint32_t chunk = std::min<uint32_t>(kBandLines, lines - done);
       if (!file.readExact(band.data(), rowBytes * chunk)) return cutShort(file, source, "inside a record");
-      const int rc =
-          target.processRgba(band.data(), width, static_cast<int>(chunk), firstLine + static_cast<int>(done));
-      if (rc < 0) return rc;
-      result = rc;
+      const uint32_t onPage = done < linesOnPage ? std::min(chunk, linesOnPage - done) : 0;
+      if (onPage > 0) {
+        const int rc =
+            target.processRgba(band.data(), width, static_cast<int>(onPage), firstLine + static_cast<int>(done));
+        if (rc < 0) return rc;
+        result = rc;
+      }
       done += chunk;
     }
   }

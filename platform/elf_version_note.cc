@@ -34,6 +34,8 @@ class Source {
 
   bool read(uint64_t offset, void* out, std::size_t count) const {
     if (offset > size_ || count > size_ - offset) return false;
+    // An empty section reads into an empty buffer, whose data() may be null.
+    if (count == 0) return true;
     if (image_) {
       std::memcpy(out, image_ + offset, count);
       return true;

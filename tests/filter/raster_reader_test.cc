@@ -2,9 +2,14 @@
 // the raster streams it refuses.
 #include "filter/raster_reader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstddef>
+#include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 
 #include "filter/filter_fixture.h"
@@ -16,6 +21,14 @@ namespace {
 constexpr int kWidth = 4200;
 constexpr int kHeight = 4800;
 constexpr unsigned kFullBox[4] = {0, 0, 504, 576};
+
+// Stores a number a stream may hold in an enum field of the header, without
+// ever making it a value of the enum type.
+template <typename Enum>
+void setRawEnum(Enum& field, uint32_t value) {
+  static_assert(sizeof field == sizeof value);
+  std::memcpy(&field, &value, sizeof value);
+}
 
 filter::RasterResult run(const cups_page_header2_t& header, BandRecorder& target, int linesWritten = -1) {
   TempFolder folder;
@@ -90,6 +103,9 @@ TEST(RasterReader, RefusesWhatItCannotPrint) {
       {"banded", [](cups_page_header2_t& h) { h.cupsColorOrder = CUPS_ORDER_BANDED; }},
       {"padded lines", [](cups_page_header2_t& h) { h.cupsBytesPerLine += 4; }},
       {"300 dpi", [](cups_page_header2_t& h) { h.HWResolution[0] = h.HWResolution[1] = 300; }},
+      // Numbers outside the enums, as a stream may hold them.
+      {"colour order 16384", [](cups_page_header2_t& h) { setRawEnum(h.cupsColorOrder, 16384); }},
+      {"colour space 0xFFFFFFFF", [](cups_page_header2_t& h) { setRawEnum(h.cupsColorSpace, 0xFFFFFFFF); }},
   };
   for (const auto& c : cases) {
     cups_page_header2_t header = rgbHeader(kWidth, 20, 504, 576, kFullBox);
@@ -151,6 +167,134 @@ TEST(RasterReader, StreamsWithoutAReadablePageAreRefused) {
     EXPECT_TRUE(result.refused) << c.what;
     EXPECT_EQ(result.code, 1) << c.what;
     EXPECT_TRUE(target.bands.empty()) << c.what;
+  }
+}
+
+// A raster stream of raw bytes: the sync word, then header words.
+std::string rasterBytes(uint32_t sync, std::size_t headerBytes,
+                        std::initializer_list<std::pair<std::size_t, uint32_t>> words, bool swapped) {
+  std::string bytes(4 + headerBytes, '\0');
+  const uint32_t syncWord = swapped ? __builtin_bswap32(sync) : sync;
+  std::memcpy(bytes.data(), &syncWord, 4);
+  for (const auto& [offset, value] : words) {
+    const uint32_t v = swapped ? __builtin_bswap32(value) : value;
+    std::memcpy(bytes.data() + 4 + offset, &v, 4);
+  }
+  return bytes;
+}
+
+// An Apple raster stream of one page header of the width and bits per pixel
+// given, no height. Its line bytes are what libcups makes of these.
+std::string appleRasterBytes(uint32_t width, uint8_t bitsPerPixel = 24) {
+  std::string bytes("UNIRAST\0\0\0\0\1", 12);
+  std::string header(32, '\0');
+  header[0] = static_cast<char>(bitsPerPixel);
+  for (int i = 0; i < 4; ++i) header[12 + i] = static_cast<char>(width >> (24 - 8 * i));
+  return bytes + header;
+}
+
+TEST(RasterReader, LinesThatCannotFitAreRefusedBeforeLibcupsReadsTheHeader) {
+  // libcups allocates a line of the header's claimed size while it reads the
+  // header. Each header here has no height, which libcups itself would
+  // refuse with its own words: the filter's reason shows that the header was
+  // refused before libcups read it.
+  constexpr std::size_t kWidthAt = offsetof(cups_page_header2_t, cupsWidth);
+  constexpr std::size_t kLineAt = offsetof(cups_page_header2_t, cupsBytesPerLine);
+  constexpr std::size_t kV1HeaderBytes = sizeof(cups_page_header_t);
+  constexpr uint32_t kHuge = 0x55555550;  // 3 x kHuge: 0xFFFFFFF0 bytes
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* reason;
+  } cases[] = {
+      {"v3",
+       rasterBytes(CUPS_RASTER_SYNC, sizeof(cups_page_header2_t), {{kWidthAt, kHuge}, {kLineAt, 3 * kHuge}}, false),
+       "wider than the platen"},
+      {"v2 swapped",
+       rasterBytes(CUPS_RASTER_SYNCv2, sizeof(cups_page_header2_t), {{kWidthAt, kHuge}, {kLineAt, 3 * kHuge}}, true),
+       "wider than the platen"},
+      {"v1", rasterBytes(CUPS_RASTER_SYNCv1, kV1HeaderBytes, {{kWidthAt, kHuge}, {kLineAt, 3 * kHuge}}, false),
+       "wider than the platen"},
+      {"v2 line bytes beyond the width",
+       rasterBytes(CUPS_RASTER_SYNCv2, sizeof(cups_page_header2_t), {{kWidthAt, 100}, {kLineAt, 0xFFFFFFF0}}, false),
+       "Bad raster line"},
+      {"Apple", appleRasterBytes(0x0AAAAAAA), "wider than the platen"},
+      {"Apple, 32 bits per pixel", appleRasterBytes(100, 32), "Bad raster line"},
+  };
+  TempFolder folder;
+  for (const Case& c : cases) {
+    const std::string path = folder.path() + "/page.ras";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+    BandRecorder target(kWidth, kHeight);
+    ::testing::internal::CaptureStderr();
+    const auto result = filter::processRaster(path.c_str(), target);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(result.refused) << c.what;
+    EXPECT_EQ(result.code, 1) << c.what;
+    EXPECT_TRUE(target.bands.empty()) << c.what;
+    EXPECT_EQ(said.rfind("ERROR: ", 0), 0u) << c.what << ": " << said;
+    EXPECT_NE(said.find(c.reason), std::string::npos) << c.what << ": " << said;
+  }
+}
+
+TEST(RasterReader, EveryStreamFormatIsReadThroughTheHeaderCheck) {
+  // The bytes read ahead for the check must reach libcups unchanged, in each
+  // format it reads.
+  for (const cups_mode_t mode : {CUPS_RASTER_WRITE, CUPS_RASTER_WRITE_COMPRESSED, CUPS_RASTER_WRITE_APPLE}) {
+    TempFolder folder;
+    const std::string path = folder.path() + "/page.ras";
+    cups_page_header2_t h = rgbHeader(300, 700, 504, 576, kFullBox);
+    h.cupsColorSpace = CUPS_CSPACE_SRGB;
+    {
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ASSERT_GE(fd, 0);
+      cups_raster_t* raster = cupsRasterOpen(fd, mode);
+      ASSERT_NE(raster, nullptr);
+      ASSERT_TRUE(cupsRasterWriteHeader2(raster, &h));
+      std::vector<uint8_t> row(h.cupsBytesPerLine);
+      for (unsigned y = 0; y < h.cupsHeight; ++y) {
+        for (unsigned x = 0; x < h.cupsWidth; ++x)
+          for (int c = 0; c < 3; ++c) row[3 * x + c] = rasterByte(x, y, c);
+        ASSERT_EQ(cupsRasterWritePixels(raster, row.data(), h.cupsBytesPerLine), h.cupsBytesPerLine);
+      }
+      cupsRasterClose(raster);
+      ::close(fd);
+    }
+    // Apple raster has no image box: the placement comes from what libcups
+    // makes of its header.
+    filter::RasterPage page;
+    ASSERT_TRUE(page.open(path.c_str(), kWidth) && page.fits(kWidth)) << mode;
+    const filter::Placement at = filter::placeRaster(page.header(), kWidth);
+    BandRecorder target(kWidth, kHeight);
+    EXPECT_EQ(page.print(target), 0) << mode;
+    std::vector<std::pair<int, int>> got;
+    for (const auto& b : target.bands) got.emplace_back(b.firstLine, b.lines);
+    EXPECT_EQ(got, (std::vector<std::pair<int, int>>{{at.top, 600}, {at.top + 600, 100}})) << mode;
+    ASSERT_FALSE(target.bands.empty());
+    // The last line's first and last pixel, at the raster's place.
+    const auto& last = target.bands.back();
+    const uint8_t* line = last.rows.data() + static_cast<std::size_t>(last.lines - 1) * kWidth * 3;
+    for (unsigned x : {0u, 299u})
+      for (int c = 0; c < 3; ++c) EXPECT_EQ(line[3 * (at.left + x) + c], rasterByte(x, 699, c)) << mode << " " << x;
+  }
+}
+
+TEST(RasterReader, FuzzerFindingsAreRefused) {
+  // Streams found by the fuzz target, on its platen of 240 pixels: lines of
+  // 4 GB and 512 MB claimed by a 2.7 KB stream, and a colour order outside
+  // its enum.
+  for (const char* name :
+       {"raster_header_4gib_line.ras", "raster_apple_header_512mib_line.ras", "raster_colour_order_enum.ras"}) {
+    const std::string path = std::string(QVR7M_SOURCE_DIR) + "/tests/fixtures/filter/" + name;
+    ASSERT_EQ(::access(path.c_str(), R_OK), 0) << path;
+    BandRecorder target(240, 1500);
+    ::testing::internal::CaptureStderr();
+    const auto result = filter::processRaster(path.c_str(), target);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(result.refused) << name;
+    EXPECT_EQ(result.code, 1) << name;
+    EXPECT_TRUE(target.bands.empty()) << name;
+    EXPECT_EQ(said.rfind("ERROR: ", 0), 0u) << name << ": " << said;
   }
 }
 

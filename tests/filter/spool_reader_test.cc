@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "filter/filter_fixture.h"
@@ -213,6 +215,64 @@ TEST_F(SpoolReaderTest, RecordsThatDoNotFitThePageAreRefusedBeforeAnyBand) {
     }
     EXPECT_EQ(filter::processSpool(source(), target_), filter::kSpoolBadRecord) << c.width << " " << c.lines;
     EXPECT_TRUE(target_.bands.empty());
+  }
+}
+
+TEST_F(SpoolReaderTest, RecordsRunningPastThePageEndAreCutAtIt) {
+  // Each case: a record and then a small one at line 5, which must still be
+  // read from its place after the lines below the page were passed over.
+  struct Case {
+    int first, lines;
+    std::vector<std::pair<int, int>> bands;  // first line, lines
+  } cases[] = {
+      {kHeight - 1, 601, {{kHeight - 1, 1}, {5, 10}}},
+      {kHeight - 600, 1200, {{kHeight - 600, 600}, {5, 10}}},
+      {1000, kHeight, {{1000, 300}, {5, 10}}},
+      {0, kHeight, {{0, 600}, {600, 600}, {1200, 100}, {5, 10}}},  // the whole page, nothing cut
+  };
+  for (const auto& c : cases) {
+    ::unlink(path_.c_str());
+    target_.bands.clear();
+    {
+      SpoolWriter writer(path_);
+      writer.record(c.first, c.lines);
+      writer.record(5, 10);
+      writer.endMarker();
+    }
+    EXPECT_EQ(filter::processSpool(source(), target_), 0) << c.first << "+" << c.lines;
+    std::vector<std::pair<int, int>> got;
+    for (const auto& b : target_.bands) {
+      got.emplace_back(b.firstLine, b.lines);
+      // Every band holds its own lines: row r of a band is line firstLine + r.
+      EXPECT_EQ(b.rows.front(), b.firstLine & 0xFF);
+      EXPECT_EQ(b.rows.back(), (b.firstLine + b.lines - 1) & 0xFF);
+    }
+    EXPECT_EQ(got, c.bands) << c.first << "+" << c.lines;
+    EXPECT_FALSE(exists());
+  }
+}
+
+TEST(SpoolReader, FuzzerFindingKeepsEveryBandOnThePage) {
+  // Found by the fuzz target, on its 16 x 1500 page: a record of 601 lines
+  // at line 1499 was handed over whole, its second band at line 2099.
+  std::ifstream in(std::string(QVR7M_SOURCE_DIR) + "/tests/fixtures/filter/spool_band_below_page.spool",
+                   std::ios::binary);
+  ASSERT_TRUE(in);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  TempFolder folder;
+  filter::SpoolSource source;
+  source.path = filter::spoolFilePath(folder.path(), "1");
+  source.owner = ::geteuid();
+  source.openWait = 0ms;
+  source.poll = 1ms;
+  std::ofstream(source.path, std::ios::binary) << bytes;
+  BandRecorder target(16, 1500);
+  filter::processSpool(source, target);
+  ASSERT_FALSE(target.bands.empty());
+  for (const auto& b : target.bands) {
+    EXPECT_GE(b.firstLine, 0);
+    EXPECT_GT(b.lines, 0);
+    EXPECT_LE(b.firstLine + b.lines, 1500) << b.firstLine << "+" << b.lines;
   }
 }
 

@@ -1,33 +1,13 @@
 // libFuzzer target: the job-file reader on any bytes, with a budget small
 // enough that a fuzzed platen cannot make every run allocate a whole page.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "library/zep_file.h"
-
-namespace {
-
-std::string& inputPath() {
-  static std::string path = [] {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir != nullptr ? dir : "/tmp") + "/qvr7m-fuzz-" + std::to_string(getpid()) + ".zeq7";
-  }();
-  return path;
-}
-
-}  // namespace
+#include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string& path = inputPath();
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return 0;
-  if (size > 0) std::fwrite(data, 1, size, f);
-  std::fclose(f);
-
+  const std::string path = qvr::fuzz::writeInput("job.zeq7", data, size);
   CZepFile zep(path.c_str());
   zep.setMemoryBudget(std::size_t{64} << 20);
   char message[64];

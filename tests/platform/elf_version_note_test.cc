@@ -114,6 +114,7 @@ TEST(ElfVersionNoteTest, DamagedImagesGiveZero) {
        }},
       {"note section past the end", [&](auto& f) { store_le64(f.data() + noteHeader + 0x18, f.size() - 8); }},
       {"note section huge", [&](auto& f) { store_le64(f.data() + noteHeader + 0x20, ~uint64_t{0}); }},
+      {"note section empty", [&](auto& f) { store_le64(f.data() + noteHeader + 0x20, 0); }},
       {"note name size huge", [&](auto& f) { qvr::store_le32(f.data() + noteOffset, 0xFFFFFFF0); }},
       {"note desc size huge", [&](auto& f) { qvr::store_le32(f.data() + noteOffset + 4, 0xFFFFFFFD); }},
       {"other note type", [&](auto& f) { qvr::store_le32(f.data() + noteOffset + 8, 2); }},

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Builds one libFuzzer target straight from its sources (clang-14; g++ has no
+# libFuzzer) under ASan and UBSan and runs it. The readers of the filter,
+# library, pipeline and platform go through run.sh and the project's own
+# build instead; these targets need only a few files each.
+#   tests/fuzz/run_standalone.sh <target> [seconds] [work folder]
+# target: bidi_framing_fuzz, status_records_fuzz, firmware_package_fuzz,
+# job_commands_fuzz (the element copy and the print time) or
+# job_transforms_fuzz (the merge and the split); seconds: -max_total_time
+# (default 60). The corpus starts from the target's seeds and grows in the
+# work folder (default build/fuzz).
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+target="${1:?usage: run_standalone.sh <target> [seconds] [work folder]}"
+shift
+seconds="${1:-60}"
+work="${2:-$root/build/fuzz}"
+case "$target" in
+  bidi_framing_fuzz)
+    sources=("$root"/bidi/link/error.cc "$root"/bidi/link/job_framing.cc "$root"/bidi/link/control_framing.cc)
+    headers=("$root"/bidi/link/*.h "$root"/tests/bidi/link/piece_streambuf.h)
+    seeds="$here/seeds/$target"
+    corpus="$work/$target-corpus"
+    # The byte view may zero-fill up to 256 MiB; nothing else comes close.
+    malloc_limit=512 ;;
+  status_records_fuzz)
+    sources=("$root"/bidi/status/*.cc "$root"/bidi/link/date_time.cc "$root"/bidi/link/ipv4_address.cc
+             "$root"/bidi/link/firmware_version.cc "$root"/bidi/link/ink_cartridge_status.cc)
+    headers=("$root"/bidi/status/*.h "$root"/bidi/link/*.h)
+    # The status blocks the build generates seed the corpus (their index not).
+    seeds="$work/$target-seeds"
+    mkdir -p "$seeds"
+    cp -n "$work"/../status_vectors/*.bin "$seeds"/ 2>/dev/null || true
+    corpus="$work/$target-corpus"
+    malloc_limit=64 ;;
+  job_commands_fuzz)
+    sources=("$root"/library/job_commands.cc "$root"/library/print_time.cc)
+    headers=("$root"/library/*.h "$root"/include/*.h)
+    seeds="$here/seeds"
+    corpus="$work/$target-corpus"
+    malloc_limit=2048 ;;
+  job_transforms_fuzz)
+    sources=("$root"/library/job_commands.cc "$root"/library/dot_count_params.cc "$root"/library/job_transform_frame.cc
+             "$root"/library/job_merging.cc "$root"/library/job_splitting.cc)
+    headers=("$root"/library/*.h "$root"/include/*.h)
+    seeds="$here/seeds"
+    corpus="$work/$target-corpus"
+    malloc_limit=2048 ;;
+  firmware_package_fuzz)
+    sources=("$root"/apps/firmware/firmware_package.cc)
+    headers=("$root"/apps/firmware/firmware_package.h)
+    # The packages the build generates seed the corpus.
+    seeds="$work/$target-seeds"
+    mkdir -p "$seeds"
+    cp -n "$work"/../firmware_packages/*.qzd "$seeds"/ 2>/dev/null || true
+    corpus="$work/$target-corpus"
+    malloc_limit=64 ;;
+  *) echo "run.sh: unknown fuzz target $target" >&2; exit 2 ;;
+esac
+sources+=("$here/$target.cc")
+mkdir -p "$corpus" "$work/findings"
+binary="$work/$target"
+newest=$(ls -t "${sources[@]}" "${headers[@]}" "$0" | head -1)
+if [ ! -x "$binary" ] || [ "$newest" -nt "$binary" ]; then
+  clang++-14 -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+    -I"$root" -I"$root/include" "${sources[@]}" -o "$binary"
+fi
+cp -n "$seeds"/* "$corpus/" 2>/dev/null || true
+cd "$work"
+exec "$binary" -max_total_time="$seconds" -rss_limit_mb=4096 -malloc_limit_mb="$malloc_limit" -timeout=30 \
+  -artifact_prefix="$work/findings/$target-" -print_final_stats=1 "$corpus"
