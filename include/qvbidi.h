@@ -280,6 +280,43 @@ qvbidi_bytes_tag qvbidi_fetch_live_status_qvr7_raw(qvbidi_printer_tag* printer, 
 char* qvbidi_fetch_live_status_qvr7sp(qvbidi_printer_tag* printer, qvbidi_error_tag* error);
 qvbidi_bytes_tag qvbidi_fetch_live_status_qvr7sp_raw(qvbidi_printer_tag* printer, qvbidi_error_tag* error);
 
+/* ---- Control channel (TCP 48001) of network printers: one control request
+ * per call, no maintenance mode. A USB printer gives 1002 with nothing sent;
+ * an answer under another code, or too short for its record or the ink data,
+ * gives 1006. ---- */
+
+/* Each status block as its record's JSON (NULL on failure; qvbidi_free_string)
+ * and raw: the answer as it came, whatever its length ({0, NULL} on failure;
+ * data released with qvbidi_free_bytes). No result inside a block is checked. */
+char* qvbidictrl_fetch_realtime_status(qvbidi_printer_tag* printer, qvbidi_error_tag* error);
+qvbidi_bytes_tag qvbidictrl_fetch_realtime_status_raw(qvbidi_printer_tag* printer, qvbidi_error_tag* error);
+char* qvbidictrl_fetch_realtime_status_ex(qvbidi_printer_tag* printer, qvbidi_error_tag* error);
+qvbidi_bytes_tag qvbidictrl_fetch_realtime_status_ex_raw(qvbidi_printer_tag* printer, qvbidi_error_tag* error);
+char* qvbidictrl_fetch_realtime_status_qvr7(qvbidi_printer_tag* printer, qvbidi_error_tag* error);
+qvbidi_bytes_tag qvbidictrl_fetch_realtime_status_qvr7_raw(qvbidi_printer_tag* printer, qvbidi_error_tag* error);
+char* qvbidictrl_fetch_realtime_status_qvr7sp(qvbidi_printer_tag* printer, qvbidi_error_tag* error);
+qvbidi_bytes_tag qvbidictrl_fetch_realtime_status_qvr7sp_raw(qvbidi_printer_tag* printer, qvbidi_error_tag* error);
+char* qvbidictrl_fetch_live_status(qvbidi_printer_tag* printer, qvbidi_error_tag* error);
+qvbidi_bytes_tag qvbidictrl_fetch_live_status_raw(qvbidi_printer_tag* printer, qvbidi_error_tag* error);
+char* qvbidictrl_fetch_live_status_qvr7(qvbidi_printer_tag* printer, qvbidi_error_tag* error);
+qvbidi_bytes_tag qvbidictrl_fetch_live_status_qvr7_raw(qvbidi_printer_tag* printer, qvbidi_error_tag* error);
+char* qvbidictrl_fetch_live_status_qvr7sp(qvbidi_printer_tag* printer, qvbidi_error_tag* error);
+qvbidi_bytes_tag qvbidictrl_fetch_live_status_qvr7sp_raw(qvbidi_printer_tag* printer, qvbidi_error_tag* error);
+/* The ink-version bytes as a JSON array of numbers, and as bytes; the
+ * printer's result byte is not examined. */
+char* qvbidictrl_fetch_ink_versions(qvbidi_printer_tag* printer, qvbidi_error_tag* error);
+qvbidi_bytes_tag qvbidictrl_fetch_ink_versions_raw(qvbidi_printer_tag* printer, qvbidi_error_tag* error);
+/* The six ink cartridges as JSON; NULL on failure; qvbidi_free_string. */
+char* qvbidictrl_fetch_ink_cartridge_status(qvbidi_printer_tag* printer, qvbidi_error_tag* error);
+/* The parts log since a time: the log bytes reach callback in pieces of at
+ * most 1024 bytes, then once with (NULL, 0); its return value is not
+ * consulted, the whole log is always read. Returns {"digits_18_code",
+ * "log_size", "serial_number"} (qvbidi_free_string), or NULL with the
+ * printer's result code (nothing delivered) or 1006 when no log came; bytes
+ * delivered before a failure stay delivered. A null callback takes the log. */
+char* qvbidictrl_fetch_parts_log(qvbidi_printer_tag* printer, time_t since, uint32_t kind,
+                                 qvbidi_data_callback_t callback, void* user, qvbidi_error_tag* error);
+
 QVR7M_EXTERN_C_END
 
 #endif

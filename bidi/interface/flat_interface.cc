@@ -31,9 +31,6 @@ void recordCurrentException(qvbidi_error_tag* error) noexcept {
   }
 }
 
-namespace {
-
-// A new character array holding the text up to its first NUL.
 char* copyText(const std::string& text) {
   const std::size_t length = ::strnlen(text.data(), text.size());
   char* copy = new char[length + 1];
@@ -48,14 +45,21 @@ qvbidi_bytes_tag copyBytes(const std::vector<uint8_t>& bytes) {
   return {bytes.size(), data};
 }
 
+SystemTimePoint timePoint(time_t t) {
+  return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::from_time_t(t));
+}
+
+Bidi::LogCallback wrapCallback(qvbidi_data_callback_t callback, void* user) {
+  if (callback == nullptr) return [](const uint8_t*, std::size_t) { return true; };
+  return [callback, user](const uint8_t* data, std::size_t size) { return callback(user, data, size); };
+}
+
+namespace {
+
 // A null text is refused with the argument's name before anything is sent.
 std::string_view textArgument(const char* text, const char* name) {
   if (text == nullptr) throw Error::InvalidArgument(name);
   return std::string_view(text);
-}
-
-SystemTimePoint timePoint(time_t t) {
-  return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::from_time_t(t));
 }
 
 commands::Resolution resolutionOf(uint8_t value) {
@@ -72,11 +76,6 @@ template <typename Operation>
 char* textResult(qvbidi_printer_tag* printer, qvbidi_error_tag* error, Operation operation) noexcept {
   return guarded<char*>(printer, error, nullptr,
                         [&](qvbidi_printer_tag& p) { return copyText((p.bidi().*operation)()); });
-}
-
-Bidi::LogCallback wrapCallback(qvbidi_data_callback_t callback, void* user) {
-  if (callback == nullptr) return [](const uint8_t*, std::size_t) { return true; };
-  return [callback, user](const uint8_t* data, std::size_t size) { return callback(user, data, size); };
 }
 
 qvbidi_printer_tag* openWith(const char* name, qvbidi_error_tag* error,

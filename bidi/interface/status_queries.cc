@@ -6,6 +6,7 @@
 #include "bidi/interface/execute_command.h"
 #include "bidi/interface/fetch_status.h"
 #include "bidi/interface/qvr2_command.h"
+#include "bidi/interface/record_json.h"
 #include "bidi/link/error.h"
 #include "bidi/link/status_commands.h"
 #include "bidi/status/live_status.h"
@@ -31,13 +32,7 @@ std::vector<uint8_t> Block(const Printer& printer) {
 
 template <typename Record, typename Command>
 std::string Decoded(const Printer& printer) {
-  const std::vector<uint8_t> block = Block<Command>(printer);
-  bool ok = false;
-  const Record record = Record::From(SequenceRef<unsigned char>(block.data(), block.size()), ok);
-  if (!ok) throw Error(ErrorCode::IncorrectResponse);
-  nlohmann::json j;
-  to_json(j, record);
-  return detail::CompactJson(j);
+  return detail::RecordJson<Record>(Block<Command>(printer));
 }
 
 }  // namespace

@@ -1,17 +1,22 @@
-# The qvbidi_ functions declared in the header, those of the export list and
-# those the shared library defines are one set.
+# The qvbidi_ and qvbidictrl_ functions declared in the header, those of the
+# export list and those the shared library defines are one set, and it is
+# the whole interface.
+set(expected_count 113)
 file(READ ${HEADER} header)
-string(REGEX MATCHALL "[ *]qvbidi_[a-z0-9_]+\\(" declared "${header}")
+string(REGEX MATCHALL "[ *]qvbidi(ctrl)?_[a-z0-9_]+\\(" declared "${header}")
 list(TRANSFORM declared REPLACE "^[ *]|\\($" "")
 list(SORT declared)
-file(STRINGS ${LIST} listed REGEX "^qvbidi_")
+file(STRINGS ${LIST} listed REGEX "^qvbidi(ctrl)?_")
 list(SORT listed)
 execute_process(COMMAND nm -D --defined-only ${LIB} OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
-string(REGEX MATCHALL " T qvbidi_[a-z0-9_]+" defined "${symbols}")
+string(REGEX MATCHALL " T qvbidi(ctrl)?_[a-z0-9_]+" defined "${symbols}")
 list(TRANSFORM defined REPLACE "^ T " "")
 list(SORT defined)
 if(NOT declared STREQUAL listed OR NOT listed STREQUAL defined)
   message(FATAL_ERROR "qvbidi_ names differ\nheader: ${declared}\nlist: ${listed}\nlibrary: ${defined}")
 endif()
 list(LENGTH declared count)
-message(STATUS "${count} qvbidi_ functions")
+if(NOT count EQUAL expected_count)
+  message(FATAL_ERROR "${count} qvbidi_ and qvbidictrl_ functions, not ${expected_count}")
+endif()
+message(STATUS "${count} qvbidi_ and qvbidictrl_ functions")
