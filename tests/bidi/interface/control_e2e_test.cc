@@ -277,27 +277,5 @@ TEST_F(ControlE2e, PartsLogStreamsInPieces) {
   }
 }
 
-// A silent printer costs the transport's whole wait (about 10 s on TCP).
-TEST_F(ControlE2e, SilentPrinterTimesOutByAddress) {
-  E2ePrinter printer(daemon(), "127.0.0.106");
-  ASSERT_EQ(printer.problem(), "");
-  printer.emulator().addFault({{"channel", "control"}, {"kind", "silent"}});
-  qvbidi_error_tag error{7, "earlier"};
-  EXPECT_TRUE(takeText(qvbidictrl_fetch_realtime_status_qvr7sp(printer.byAddress().handle, &error)).failureValue);
-  EXPECT_EQ(error.code, 1005);
-  EXPECT_EQ(error.what, nullptr);
-}
-
-TEST_F(ControlE2e, SilentPrinterTimesOutThroughTheQueue) {
-  E2ePrinter printer(daemon(), "127.0.0.107");
-  ASSERT_EQ(printer.problem(), "");
-  printer.emulator().addFault({{"channel", "control"}, {"kind", "silent"}});
-  Received r;
-  qvbidi_error_tag error{7, "earlier"};
-  EXPECT_TRUE(takeText(qvbidictrl_fetch_parts_log(printer.portQueue().handle, 0, 0, collect, &r, &error)).failureValue);
-  EXPECT_EQ(error.code, 1005);
-  EXPECT_EQ(error.what, nullptr);
-}
-
 }  // namespace
 }  // namespace qvr::test

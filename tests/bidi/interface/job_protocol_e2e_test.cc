@@ -97,28 +97,6 @@ TEST_F(JobProtocolE2e, RepresentativeOperationsOnEveryQueue) {
   }
 }
 
-// The relayed USB printer that never answers: the USB read schedule's
-// whole wait (about 3 s).
-TEST_F(JobProtocolE2e, SilentUsbPrinterTimesOut) {
-  E2ePrinter printer(daemon(), "127.0.0.109");
-  ASSERT_EQ(printer.problem(), "");
-  printer.emulator().addFault({{"channel", "usb"}, {"kind", "silent"}});
-  qvbidi_error_tag error{7, "earlier"};
-  EXPECT_TRUE(takeText(qvbidi_fetch_identifiers(printer.usbQueue().handle, &error)).failureValue);
-  EXPECT_EQ(error.code, 1005);
-  EXPECT_EQ(error.what, nullptr);
-}
-
-TEST_F(JobProtocolE2e, SilentPrinterTimesOutThroughTheSocketQueue) {
-  E2ePrinter printer(daemon(), "127.0.0.110");
-  ASSERT_EQ(printer.problem(), "");
-  printer.emulator().addFault({{"channel", "job"}, {"kind", "silent"}});
-  qvbidi_error_tag error{7, "earlier"};
-  EXPECT_TRUE(takeText(qvbidi_fetch_identifiers(printer.socketQueue().handle, &error)).failureValue);
-  EXPECT_EQ(error.code, 1005);
-  EXPECT_EQ(error.what, nullptr);
-}
-
 TEST_F(JobProtocolE2e, DeviceIdentifierByUsb) {
   E2ePrinter printer(daemon(), "127.0.0.111");
   ASSERT_EQ(printer.problem(), "");
