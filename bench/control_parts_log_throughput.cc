@@ -2,21 +2,26 @@
 // qvbidictrl_fetch_parts_log by address into a callback that drops the
 // bytes, MB/s and the process's peak memory. One measurement per run, so the
 // peak belongs to it alone:
-//     control_parts_log_throughput MiB
-// Compare with bench/loopback_ceiling.py, a plain Python sender and reader
-// moving the same bytes over loopback; the peak must not grow with MiB.
+//     control_parts_log_throughput MiB [ADDRESS]
+// With an address it reads from a printer already there instead, such as
+// bench/control_frame_sender.py, which answers with a ready frame and so
+// leaves out the emulator's own cost. Compare with bench/loopback_ceiling.py,
+// a plain Python sender and reader moving the same bytes over loopback; the
+// peak must not grow with MiB.
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "emulator/emulator_fixture.h"
 #include "qvbidi.h"
 
 namespace {
 
-constexpr const char* kAddress = "127.0.0.117";
+constexpr const char* kEmulatorAddress = "127.0.0.117";
 
 double peakMiB() {
   rusage usage{};
@@ -43,13 +48,18 @@ bool drop(void* user, const uint8_t* data, size_t size) {
 int main(int argc, char** argv) {
   const std::size_t mib = argc > 1 ? std::stoul(argv[1]) : 64;
   const std::size_t size = mib << 20;
-  qvr::test::PrinterEmulator printer(kAddress, {},
-                                     nlohmann::json{{"parts_logs", {{"0", {{"size", size}, {"seed", 5}}}}}}.dump());
-  if (!printer.problem().empty()) {
-    std::fprintf(stderr, "emulator: %s\n", printer.problem().c_str());
-    return 1;
+  const std::string address = argc > 2 ? argv[2] : kEmulatorAddress;
+  std::unique_ptr<qvr::test::PrinterEmulator> printer;
+  if (argc <= 2) {
+    printer = std::make_unique<qvr::test::PrinterEmulator>(
+        address, std::vector<std::string>{},
+        nlohmann::json{{"parts_logs", {{"0", {{"size", size}, {"seed", 5}}}}}}.dump());
+    if (!printer->problem().empty()) {
+      std::fprintf(stderr, "emulator: %s\n", printer->problem().c_str());
+      return 1;
+    }
   }
-  qvbidi_printer_tag* handle = qvbidi_open_network_printer(kAddress, nullptr);
+  qvbidi_printer_tag* handle = qvbidi_open_network_printer(address.c_str(), nullptr);
   const double baseline = peakMiB();
   std::chrono::duration<double> elapsed{};
   bool ok = true;
@@ -62,6 +72,7 @@ int main(int argc, char** argv) {
     char* json = qvbidictrl_fetch_parts_log(handle, 946684800, 0, drop, &count, &error);
     elapsed = std::chrono::steady_clock::now() - start;
     ok = ok && json != nullptr && error.code == 0 && count.bytes == size;
+    if (error.code != 0) std::fprintf(stderr, "round %d: error %d\n", round, error.code);
     qvbidi_free_string(json);
   }
   qvbidi_close_printer(handle);
