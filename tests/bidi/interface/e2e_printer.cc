@@ -101,17 +101,28 @@ int E2ePrinter::connections(const std::string& channel) {
   return emulator_->admin({{"op", "state"}})["state"]["connections"].value(channel, -1);
 }
 
-void E2eTest::SetUpTestSuite() {
-  daemon_ = std::make_unique<CupsDaemon>();
-}
+namespace {
 
-void E2eTest::TearDownTestSuite() {
-  daemon_.reset();
-}
+// The program's one scheduler, from the first test to the end of the run.
+class CupsEnvironment : public ::testing::Environment {
+ public:
+  void TearDown() override { daemon.reset(); }
+  std::unique_ptr<CupsDaemon> daemon;
+};
+
+CupsEnvironment* const environment =
+    static_cast<CupsEnvironment*>(::testing::AddGlobalTestEnvironment(new CupsEnvironment));
+
+}  // namespace
 
 void E2eTest::SetUp() {
-  if (!daemon_->skipReason().empty()) GTEST_SKIP() << daemon_->skipReason();
-  ASSERT_EQ(daemon_->problem(), "");
+  if (!environment->daemon) environment->daemon = std::make_unique<CupsDaemon>();
+  if (!daemon().skipReason().empty()) GTEST_SKIP() << daemon().skipReason();
+  ASSERT_EQ(daemon().problem(), "");
+}
+
+CupsDaemon& E2eTest::daemon() {
+  return *environment->daemon;
 }
 
 std::string snmpSkipReason() {

@@ -74,17 +74,13 @@ class E2ePrinter {
   std::string problem_;
 };
 
-// Test base: one private cupsd for the test program, skipped where none can
-// run (not root).
+// Test base: one private cupsd for the test program, started by the first
+// test and stopped at the end of the run; tests skip where none can run (not
+// root).
 class E2eTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite();
-  static void TearDownTestSuite();
   void SetUp() override;
-  static CupsDaemon& daemon() { return *daemon_; }
-
- private:
-  static inline std::unique_ptr<CupsDaemon> daemon_;
+  static CupsDaemon& daemon();
 };
 
 // True when this process may bind port 161 (snmpd); else the reason.
