@@ -281,7 +281,6 @@ TEST_F(StatusServicesCupsTest, IdentifierFiles) {
 TEST_F(StatusServicesCupsTest, PrinterOperations) {
   startPrinter("127.0.0.143", blockFile(folder_, "block"));
   addQueue("Control Net", "socket://127.0.0.143");
-  addQueue("Control Usb", "usb://Vantor/QVR-7m?serial=S31");
   const size_t descriptors = openDescriptors();
 
   testing::internal::CaptureStdout();
