@@ -26,6 +26,7 @@
 #include "include/qvr7m_log.h"
 #include "include/qvr7m_printers.h"
 #include "log_fixture.h"
+#include "platform/fake_usb_fixture.h"
 
 namespace {
 
@@ -190,6 +191,23 @@ TEST_F(StatusServicesCupsTest, AnAddressTextReadsThroughTheFlatInterface) {
   EXPECT_EQ(takeRequests().size(), 3u);
   // A failed read is still reported.
   EXPECT_EQ(QVGetStatus("No such printer", nullptr, nullptr, nullptr), QVSTAT_ERR_STATUS);
+}
+
+TEST_F(StatusServicesCupsTest, AUsbQueueReadsAndOperatesThroughTheFlatInterface) {
+  startPrinter("127.0.0.146", blockFile(folder_, "block"));
+  const std::string deviceId = emulator_->admin({{"op", "state"}})["state"]["scenario"]["device_id"];
+  qvr::test::FakeUsbBackend bus({qvr::test::relayDevice(emulator_->stateDir() + "/state/usb.sock", deviceId, u"S31")});
+  bus.install();
+  addQueue("Status Usb", "usb://Vantor/QVR-7m?serial=S31");
+  ASSERT_EQ(getStatus("Status Usb"), 0);
+  expectGoldenFiles();
+  EXPECT_EQ(takeRequests(), (std::vector<std::pair<std::string, int>>{{"usb", 187}, {"usb", 22}, {"usb", 168}}));
+  // Operations work there; control requests need a network location.
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(QVControlPrinter("Status Usb", 10, 0, QVCTRL_OPERATE_SELECTOR), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "0000002A");
+  EXPECT_EQ(QVControlPrinter("Status Usb", 6, 0, 0), QVCTRL_ERR_CONNECT);
+  EXPECT_EQ(takeRequests().size(), 2u);  // maintenance mode and the start print
 }
 
 TEST_F(StatusServicesCupsTest, ALocationThatIsNoIPv4AddressConnectsNowhere) {
