@@ -3,12 +3,9 @@
 // printer, and that no file is touched and nothing left open on a failure.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sched.h>
 #include <stdlib.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +24,7 @@
 #include "include/qvr7m_printers.h"
 #include "log_fixture.h"
 #include "platform/fake_usb_fixture.h"
+#include "support/network_namespace.h"
 
 namespace {
 
@@ -240,13 +238,7 @@ TEST_F(StatusServicesCupsTest, AnAddressThatDoesNotAnswerAnEchoIsNotConnected) {
   // on the control port that must see no connection.
   const pid_t child = ::fork();
   if (child == 0) {
-    if (::unshare(CLONE_NEWNET) != 0) ::_exit(3);
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    ifreq request{};
-    std::strcpy(request.ifr_name, "lo");
-    request.ifr_flags = IFF_UP | IFF_LOOPBACK | IFF_RUNNING;
-    if (fd < 0 || ::ioctl(fd, SIOCSIFFLAGS, &request) != 0) ::_exit(3);
-    std::ofstream("/proc/sys/net/ipv4/icmp_echo_ignore_all") << "1\n";
+    if (!qvr::test::enterLoopbackNamespace(true)) ::_exit(3);
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
