@@ -223,6 +223,11 @@ TEST_F(StatusServicesCupsTest, ALocationThatIsNoIPv4AddressConnectsNowhere) {
   markFiles();
   EXPECT_EQ(getStatus("Status Local"), QVSTAT_ERR_OPEN);
   EXPECT_EQ(QVControlPrinter("Status Local", 0, 0, 0), QVCTRL_ERR_CONNECT);
+  // A location too long for the address text is not looked up as one: the
+  // status goes the flat interface's way (and fails there), control fails.
+  addQueue("Status Long", "socket://" + std::string(300, 'a'));
+  EXPECT_EQ(getStatus("Status Long"), QVSTAT_ERR_STATUS);
+  EXPECT_EQ(QVControlPrinter("Status Long", 0, 0, 0), QVCTRL_ERR_CONNECT);
   expectMarkedFiles();
   if (listening) {
     pollfd watch{listener, POLLIN, 0};
