@@ -131,6 +131,19 @@ TEST_F(Utility, DemonstrationWalkIntoATaskAndBack) {
   EXPECT_TRUE(checked("radioFire"));
   EXPECT_EQ(madeIds_, (std::vector<int>{-4, -4, -4}));
 
+  // A network printer takes the IP task away and moves that choice.
+  auto* popup = find<QComboBox>("popupPrinter");
+  popup->addItem("QVR_net", QVariant::fromValue<qint64>(0x20000100));
+  click("radioIp");
+  popup->setCurrentIndex(1);
+  emit popup->activated(1);
+  EXPECT_FALSE(find<QRadioButton>("radioIp")->isEnabled());
+  EXPECT_FALSE(find<QLabel>("labelIp")->isEnabled());
+  EXPECT_TRUE(checked("radioVRate"));
+  popup->setCurrentIndex(0);
+  emit popup->activated(0);
+  EXPECT_TRUE(find<QRadioButton>("radioIp")->isEnabled());
+
   // Of two reports, the second wins.
   utility_->delegate().wizardCallback(7);
   utility_->delegate().wizardCallback(9);
