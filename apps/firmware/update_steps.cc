@@ -1,5 +1,6 @@
 #include "apps/firmware/update_steps.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "apps/firmware/message_keys.h"
@@ -118,8 +119,16 @@ void UpdateWizard::push1Browse() {
 }
 
 void UpdateWizard::push3Search() {
+  // The printer chosen before the search stays chosen while it is listed.
+  const std::string remembered =
+      selected_ >= 0 && selected_ < static_cast<int>(printers_.size()) ? printers_[selected_] : "";
   printers_ = host_.searchPrinters(sheet_);
-  selected_ = printers_.empty() ? -1 : 0;
+  const auto found = std::find(printers_.begin(), printers_.end(), remembered);
+  if (found != printers_.end()) {
+    selected_ = static_cast<int>(found - printers_.begin());
+  } else {
+    selected_ = printers_.empty() ? -1 : 0;
+  }
   adjustWizardButton();
 }
 

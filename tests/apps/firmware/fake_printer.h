@@ -110,7 +110,12 @@ class FakeAccess : public qvr::firmup::PrinterAccess {
  public:
   FakePrinterState state;
   std::unique_ptr<qvr::firmup::PrinterWrapper> newWrapper() override { return std::make_unique<FakeWrapper>(state); }
-  std::vector<std::pair<std::string, uint32_t>> enumeratePrinters() override { return state.queues; }
+  // The updater's list: each queue's network bit (bit 29) of its type mask.
+  std::map<std::string, bool> getList() override {
+    std::map<std::string, bool> list;
+    for (const auto& [queue, mask] : state.queues) list[queue] = (mask & 0x20000000) != 0;
+    return list;
+  }
 };
 
 // Reported versions with every component at `v`.
