@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -123,6 +125,12 @@ inline qvr::firmup::ReportedVersions allComponents(uint32_t v) {
   qvr::firmup::ReportedVersions r;
   r.fill(v);
   return r;
+}
+
+// Returns the bytes of a file (none when it cannot be read).
+inline std::vector<uint8_t> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The generated packages, written by the build.
