@@ -9,7 +9,7 @@ packages=(
   nlohmann-json3-dev libsnmp-dev snmpd snmp libusb-1.0-0-dev
   clang-14 lld-14 llvm-14 libclang-rt-14-dev
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core dbus
-  locales desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl xvfb xauth
+  locales desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl xvfb xauth imagemagick
   python3
 )
 sudo=""
