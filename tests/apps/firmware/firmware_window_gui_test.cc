@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include "apps/firmware/app_delegate.h"
 #include "apps/firmware/main_pages_view.h"
 #include "apps/firmware/update_steps.h"
+#include "apps/firmware/updater_window.h"
 #include "apps/maintenance/frame/qt_wizard_window.h"
 #include "apps/maintenance/frame/recording_doubles.h"
 #include "tests/apps/firmware/fake_printer.h"
@@ -154,6 +156,22 @@ TEST_F(FirmwareWindowTest, OneModifierIsNoDemonstration) {
   ASSERT_EQ(popup->count(), 1);
   EXPECT_EQ(popup->itemText(0).toStdString(), "QVR7m");
   EXPECT_EQ(popup->itemData(0).toLongLong(), 1) << "the item carries the network flag";
+}
+
+TEST(FirmwareUpdaterProgram, ProgramWindowOpensOnThePackageStep) {
+  qvr::test::ensureQtApplication();
+  test::FakeAccess access;
+  UpdaterWindow updater(access);
+  wizard::QtWizardWindow& window = updater.window();
+  EXPECT_EQ(window.windowTitle().toStdString(), tr("IDS_APP_NAME"));
+  EXPECT_EQ(window.findChild<QStackedWidget*>("tab")->currentIndex(), kStepPackage);
+  EXPECT_EQ(window.findChild<QLabel*>("label1A")->text().toStdString(), tr("IDS_FSEL_1"));
+  QCoreApplication::processEvents();  // the deferred button mask
+  EXPECT_TRUE(window.button(kButtonNext)->isEnabled());
+  EXPECT_EQ(window.button(kButtonNext)->text().toStdString(), tr("IDS_BTN_NEXT"));
+  EXPECT_FALSE(window.button(kButtonBack)->isEnabled());
+  EXPECT_TRUE(window.isButtonVisible(kButtonNext));
+  EXPECT_FALSE(window.isButtonVisible(kButtonFinish));
 }
 
 TEST(FirmwareUpdaterProgram, StartsOffscreenAndEndsOnSigterm) {
