@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "apps/firmware/message_keys.h"
+#include "apps/maintenance/frame/wizard_pages.h"
 
 namespace qvr::firmup {
 namespace {
@@ -237,9 +238,7 @@ void UpdateWizard::adjustWizardButton() {
       report(kFinish);
       return;
     default:
-      // The frame's rule: Close and Next, Back after the first step, and on
-      // the last step Finish in place of Next.
-      report(kClose + kNext + (step_ > 0 ? kBack : 0) + (step_ >= kStepCount - 1 ? kNext : 0));
+      report(wizard::baseButtonMask(step_, kStepCount));
       return;
   }
 }
