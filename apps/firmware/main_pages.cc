@@ -85,14 +85,14 @@ std::string MainPages::chooseFile(const std::string& start) {
   return sheet().services().files->chooseFile(start, {"qzd"}).value_or("");
 }
 
-std::vector<std::string> MainPages::searchPrinters(UpdateSheet& sheet) {
-  const int held = this->sheet().services().modifiers->modifiers();
+std::vector<std::string> MainPages::searchPrinters(UpdateSheet& update) {
+  const int held = sheet().services().modifiers->modifiers();
   // Shift and Control held during the search start demonstration mode.
-  if ((held & wizard::kModifierShift) != 0 && (held & wizard::kModifierControl) != 0) sheet.setDemo();
+  if ((held & wizard::kModifierShift) != 0 && (held & wizard::kModifierControl) != 0) update.setDemo();
   wizard::Control& popup = control("popup3Printer");
   popup.removeAllItems();
   std::vector<std::string> titles;
-  for (const auto& [queue, network] : sheet.getPrinterList()) {
+  for (const auto& [queue, network] : update.getPrinterList()) {
     popup.addItem(queue, network ? 1 : 0);
     titles.push_back(queue);
   }

@@ -34,7 +34,7 @@ class MainPages : public wizard::NSWizardPages, private WizardHost {
   void reportButtons(int mask) override;
   void quit() override;
   std::string chooseFile(const std::string& start) override;
-  std::vector<std::string> searchPrinters(UpdateSheet& sheet) override;
+  std::vector<std::string> searchPrinters(UpdateSheet& update) override;
 
   // Takes the operator's field and popup choice into the step logic.
   void readControls();
