@@ -37,8 +37,10 @@ void AppDelegate::wizardCallback(int n) {
   }
   setWizardButton(0);
   // Page sets often report twice in a row; the masks apply in order, so the
-  // last report wins.
-  services_.queue->post([this, n] { setWizardButton(n); });
+  // last report wins. A mask still queued when the delegate is gone is dropped.
+  services_.queue->post([this, alive = std::weak_ptr<const bool>(alive_), n] {
+    if (!alive.expired()) setWizardButton(n);
+  });
 }
 
 void AppDelegate::setWizardPages(int id) {

@@ -47,6 +47,8 @@ class AppDelegate {
   wizard::ViewFactory mainView_;
   UpdateSheet update_;
   std::unique_ptr<wizard::NSWizardSheet> sheet_;
+  // Expires with the delegate, so deferred button masks can tell.
+  std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 // Runs the push action of the window button `button` (a ButtonBit).

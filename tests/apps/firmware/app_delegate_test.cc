@@ -73,6 +73,19 @@ TEST_F(AppDelegateTest, ButtonMasksApplyAfterTheEventInOrder) {
   EXPECT_EQ(read(window), (Buttons{false, false, false, false, true})) << "the last report wins";
 }
 
+TEST(AppDelegateLifetime, MasksQueuedPastTheDelegateAreDropped) {
+  wizard::RecordingWindow window;
+  wizard::RecordingServices services;
+  test::FakeAccess access;
+  {
+    AppDelegate delegate(window, services.services(), access, wizard::RecordingView::factory(6));
+    delegate.applicationDidFinishLaunching();
+    delegate.wizardCallback(kButtonClose | kButtonBack | kButtonNext);
+  }
+  EXPECT_GT(services.queue.runPending(), 0);
+  EXPECT_FALSE(window.isButtonEnabled(kButtonBack)) << "no mask applied after the delegate went";
+}
+
 TEST_F(AppDelegateTest, OnlyTheMainIdShowsAPageSet) {
   ASSERT_NE(delegate.sheet().pages(), nullptr);
   view->at("text1File").setText("/old.qzd");
