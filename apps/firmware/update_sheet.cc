@@ -39,13 +39,8 @@ bool isSupportedIdentification(std::string_view code) {
 }
 
 std::map<std::string, bool> UpdateSheet::getPrinterList() {
-  std::map<std::string, bool> list;
-  if (demo_) {
-    list.emplace(kVirtualPrinter, false);
-    return list;
-  }
-  for (const auto& [queue, mask] : access_.enumeratePrinters()) list[queue] = (mask & kNetworkPrinterBit) != 0;
-  return list;
+  if (demo_) return {{std::string(kVirtualPrinter), false}};
+  return access_.getList();
 }
 
 int UpdateSheet::checkQvrSuppert() {

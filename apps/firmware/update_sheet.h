@@ -54,12 +54,11 @@ class PrinterAccess {
  public:
   virtual ~PrinterAccess() = default;
   virtual std::unique_ptr<PrinterWrapper> newWrapper() = 0;
-  // Returns every queue of the driven model with its full type mask.
-  virtual std::vector<std::pair<std::string, uint32_t>> enumeratePrinters() = 0;
+  // Returns every reachable queue of the driven model -> whether it is
+  // reached over the network.
+  virtual std::map<std::string, bool> getList() = 0;
 };
 
-// The network bit of a printer's type mask.
-inline constexpr uint32_t kNetworkPrinterBit = 0x20000000;
 // The identification code of the supported model begins with this.
 inline constexpr std::string_view kSupportedCodePrefix = "KQV7MPDL8135570";
 // The one printer of demonstration mode and its versions of every part.

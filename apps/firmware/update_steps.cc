@@ -1,8 +1,10 @@
 #include "apps/firmware/update_steps.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "apps/firmware/message_keys.h"
+#include "apps/maintenance/frame/wizard_pages.h"
 
 namespace qvr::firmup {
 namespace {
@@ -118,8 +120,16 @@ void UpdateWizard::push1Browse() {
 }
 
 void UpdateWizard::push3Search() {
+  // The printer chosen before the search stays chosen while it is listed.
+  const std::string remembered =
+      selected_ >= 0 && selected_ < static_cast<int>(printers_.size()) ? printers_[selected_] : "";
   printers_ = host_.searchPrinters(sheet_);
-  selected_ = printers_.empty() ? -1 : 0;
+  const auto found = std::find(printers_.begin(), printers_.end(), remembered);
+  if (found != printers_.end()) {
+    selected_ = static_cast<int>(found - printers_.begin());
+  } else {
+    selected_ = printers_.empty() ? -1 : 0;
+  }
   adjustWizardButton();
 }
 
@@ -228,9 +238,7 @@ void UpdateWizard::adjustWizardButton() {
       report(kFinish);
       return;
     default:
-      // The frame's rule: Close and Next, Back after the first step, and on
-      // the last step Finish in place of Next.
-      report(kClose + kNext + (step_ > 0 ? kBack : 0) + (step_ >= kStepCount - 1 ? kNext : 0));
+      report(wizard::baseButtonMask(step_, kStepCount));
       return;
   }
 }

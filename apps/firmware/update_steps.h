@@ -84,6 +84,9 @@ class UpdateWizard {
   void push5Confirm(bool ticked);
   bool confirmTicked() const { return confirmed_; }
 
+  // Reports the buttons of the current step again.
+  void adjustWizardButton();
+
   int step() const { return step_; }
   int buttons() const { return buttons_; }
   const std::string& packageVersionText() const { return packageVersion_; }  // label2A
@@ -97,7 +100,6 @@ class UpdateWizard {
   bool stopPage(int step);
   bool apply(const StepDecision& decision);
   void setFinishInfo(std::string_view key, bool next);
-  void adjustWizardButton();
   void report(int mask);
 
   UpdateSheet& sheet_;

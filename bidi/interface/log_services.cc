@@ -4,6 +4,7 @@
 #include <new>
 
 #include "bidi/interface/log_data.h"
+#include "include/qvbidi.h"
 #include "include/qvr7m_log.h"
 
 namespace {
@@ -35,6 +36,27 @@ int closeLogChunkFile(LogChunkFile& log) {
 }
 
 }  // namespace qvr::log
+
+extern "C" int QVGetLog(const char* queueName, const char* logPath) {
+  qvbidi_error_tag error{};
+  qvbidi_printer_tag* printer = qvbidi_open_printer(queueName, &error);
+  if (!printer || error.code != 0) {
+    qvbidi_close_printer(printer);
+    return QVLOG_ERR_OPEN_PRINTER;
+  }
+  // Close-on-exec: a host that starts programs must not hand them the log.
+  qvr::log::LogChunkFile log{logPath ? std::fopen(logPath, "wbe") : nullptr};
+  int result = QVLOG_ERR_LOG_FILE;
+  if (log.file) {
+    qvbidi_fetch_log(printer, qvr::log::writeLogChunk, &log, &error);
+    // A file that could not take every chunk is reported ahead of the fetch:
+    // then the full disk stopped the fetch, not the printer.
+    const int written = qvr::log::closeLogChunkFile(log);
+    result = written != 0 ? written : error.code != 0 ? QVLOG_ERR_FETCH : 0;
+  }
+  qvbidi_close_printer(printer);
+  return result;
+}
 
 extern "C" int QVPickLog(const char* logPath, const char* printPath, const char* operPath, const char* maintPath,
                          int64_t from, int64_t to) {

@@ -6,7 +6,8 @@
 #   tests/fuzz/run_standalone.sh <target> [seconds] [work folder]
 # target: bidi_framing_fuzz, status_records_fuzz, firmware_package_fuzz,
 # job_commands_fuzz (the element copy and the print time) or
-# job_transforms_fuzz (the merge and the split); seconds: -max_total_time
+# job_transforms_fuzz (the merge and the split) or log_data_fuzz (the printer
+# log reader and its history writers); seconds: -max_total_time
 # (default 60). The corpus starts from the target's seeds and grows in the
 # work folder (default build/fuzz).
 set -euo pipefail
@@ -54,6 +55,17 @@ case "$target" in
     seeds="$work/$target-seeds"
     mkdir -p "$seeds"
     cp -n "$work"/../firmware_packages/*.qzd "$seeds"/ 2>/dev/null || true
+    corpus="$work/$target-corpus"
+    malloc_limit=64 ;;
+  log_data_fuzz)
+    sources=("$root"/bidi/interface/log_data.cc "$root"/bidi/interface/log_history.cc)
+    headers=("$root"/bidi/interface/log_*.h "$root"/platform/byte_order.h "$here"/fuzz_support.h)
+    # Logs of every record kind and the irregular cases seed the corpus.
+    seeds="$work/$target-seeds"
+    mkdir -p "$seeds"
+    for scenario in history maintenance misaligned param5 reader partial_header cut_params print_mode; do
+      [ -e "$seeds/$scenario.log" ] || python3 -B "$root"/tests/fixtures/log/gen_log.py "$scenario" "$seeds/$scenario.log"
+    done
     corpus="$work/$target-corpus"
     malloc_limit=64 ;;
   *) echo "run.sh: unknown fuzz target $target" >&2; exit 2 ;;

@@ -1,15 +1,10 @@
 #include "platform/icmp_echo.h"
 
 #include <gtest/gtest.h>
-#include <net/if.h>
-#include <sched.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
-#include <fstream>
+#include "support/network_namespace.h"
 
 namespace qvr::platform {
 namespace {
@@ -22,15 +17,7 @@ using std::chrono::milliseconds;
 int echoInSilentNamespace(const char* address, bool ignoreEchos) {
   const pid_t child = ::fork();
   if (child == 0) {
-    if (::unshare(CLONE_NEWNET) != 0) ::_exit(3);
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    ifreq request{};
-    std::strcpy(request.ifr_name, "lo");
-    request.ifr_flags = IFF_UP | IFF_LOOPBACK | IFF_RUNNING;
-    if (fd < 0 || ::ioctl(fd, SIOCSIFFLAGS, &request) != 0) ::_exit(3);
-    if (ignoreEchos) {
-      std::ofstream("/proc/sys/net/ipv4/icmp_echo_ignore_all") << "1\n";
-    }
+    if (!qvr::test::enterLoopbackNamespace(ignoreEchos)) ::_exit(3);
     ::_exit(echoAnswers(address, milliseconds(300)) ? 0 : 1);
   }
   int status = 0;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -110,7 +112,12 @@ class FakeAccess : public qvr::firmup::PrinterAccess {
  public:
   FakePrinterState state;
   std::unique_ptr<qvr::firmup::PrinterWrapper> newWrapper() override { return std::make_unique<FakeWrapper>(state); }
-  std::vector<std::pair<std::string, uint32_t>> enumeratePrinters() override { return state.queues; }
+  // The updater's list: each queue's network bit (bit 29) of its type mask.
+  std::map<std::string, bool> getList() override {
+    std::map<std::string, bool> list;
+    for (const auto& [queue, mask] : state.queues) list[queue] = (mask & 0x20000000) != 0;
+    return list;
+  }
 };
 
 // Reported versions with every component at `v`.
@@ -118,6 +125,12 @@ inline qvr::firmup::ReportedVersions allComponents(uint32_t v) {
   qvr::firmup::ReportedVersions r;
   r.fill(v);
   return r;
+}
+
+// Returns the bytes of a file (none when it cannot be read).
+inline std::vector<uint8_t> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The generated packages, written by the build.

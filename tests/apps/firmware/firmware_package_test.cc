@@ -18,11 +18,7 @@ namespace qvr::firmup {
 namespace {
 
 using test::packagePath;
-
-std::vector<uint8_t> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::readFile;
 
 const std::map<std::string, PackageCheck> kStepNames = {
     {"passed", PackageCheck::kPassed},

@@ -212,11 +212,15 @@ TEST_F(UpdateWizardTest, BackFromPartsRefreshesPrinters) {
   wizard.pressButton(kNext);
   ASSERT_EQ(wizard.step(), kStepParts);
   const int searches = host.searches;
-  access.state.queues.push_back({"Second", 0x40000100});
+  access.state.queues = {{"A first", 0}, {"QVR7m", 0x20000100}};
   wizard.pressButton(kBack);
   EXPECT_EQ(wizard.step(), kStepPrinter);
   EXPECT_EQ(host.searches, searches + 1);
-  EXPECT_EQ(wizard.printers().size(), 2u);
+  EXPECT_EQ(wizard.printers(), (std::vector<std::string>{"A first", "QVR7m"}));
+  EXPECT_EQ(wizard.selectedPrinter(), 1) << "the chosen printer stays chosen";
+  access.state.queues = {{"Other", 0}};
+  wizard.push3Search();
+  EXPECT_EQ(wizard.selectedPrinter(), 0) << "a vanished printer falls back to the first";
 }
 
 TEST_F(UpdateWizardTest, ConfirmTellsSuccessFromFailure) {

@@ -1,0 +1,86 @@
+// QVGetLog against the printer emulator through a queue of a private cupsd:
+// the log lands byte for byte, a failed fetch keeps what arrived, and a file
+// that cannot be written is reported ahead of the fetch.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "cups/cupsd_fixture.h"
+#include "emulator/emulator_fixture.h"
+#include "include/qvr7m_log.h"
+#include "include/qvr7m_printers.h"
+#include "log_fixture.h"
+
+namespace {
+
+using qvr::test::LogFolder;
+using qvr::test::openDescriptors;
+using qvr::test::readText;
+
+class GetLogCupsTest : public qvr::test::CupsTest {
+ protected:
+  // A printer on address serving the generated history log in 700-byte
+  // chunks, behind the queue "Log Printer"; logFaults adds to its log spec.
+  void startPrinter(const std::string& address, const std::string& logFaults = "") {
+    source_ = folder_.generate("history");
+    emulator_ = std::make_unique<qvr::test::PrinterEmulator>(
+        address, std::vector<std::string>{},
+        R"({"printer_log": {"file": ")" + source_ + R"(", "chunk_size": 700)" + logFaults + "}}");
+    ASSERT_EQ(emulator_->problem(), "");
+    ASSERT_TRUE(daemon_->addQueue("QVR7m_Log", "socket://" + address, "Vantor QVR-7m", "Log Printer"))
+        << daemon_->problem();
+    // libcups keeps its connection to the scheduler from the first request
+    // on: open it before the tests count descriptors.
+    ASSERT_NE(QVR_GetPrinterType("Log Printer"), 0u);
+  }
+
+  LogFolder folder_;
+  std::string source_;
+  std::unique_ptr<qvr::test::PrinterEmulator> emulator_;
+};
+
+TEST_F(GetLogCupsTest, TheLogLandsUnchangedAndReadsIntoTheHistories) {
+  startPrinter("127.0.0.135");
+  const std::string log = folder_.file("fetched.log");
+  const size_t descriptors = openDescriptors();
+  ASSERT_EQ(QVGetLog("Log Printer", log.c_str()), 0);
+  EXPECT_EQ(openDescriptors(), descriptors);
+  const std::string source = readText(source_);
+  ASSERT_GT(source.size(), 2 * 700u);
+  EXPECT_EQ(readText(log), source);
+
+  // The fetched file gives the same histories as the generated one.
+  for (const std::string& path : {source_, log}) {
+    ASSERT_EQ(QVPickLog(path.c_str(), (path + ".p").c_str(), (path + ".o").c_str(), (path + ".m").c_str(), 0, 0), 0);
+  }
+  for (const char* kind : {".p", ".o", ".m"}) {
+    EXPECT_EQ(readText(log + kind), readText(source_ + kind)) << kind;
+  }
+  EXPECT_GT(qvr::test::readLines(log + ".p").size(), 1u);
+}
+
+TEST_F(GetLogCupsTest, FailuresKeepWhatArrivedAndCloseEverything) {
+  // The last chunk never comes: the fetch fails after the others arrived.
+  startPrinter("127.0.0.136", R"(, "drop_last": true)");
+  const std::string log = folder_.file("cut.log");
+  const size_t descriptors = openDescriptors();
+  EXPECT_EQ(QVGetLog("Log Printer", log.c_str()), QVLOG_ERR_FETCH);
+  const std::string source = readText(source_);
+  const size_t whole = (source.size() - 1) / 700 * 700;
+  EXPECT_EQ(readText(log), source.substr(0, whole));
+
+  // A file that cannot take the log is its own code, ahead of the fetch.
+  EXPECT_EQ(QVGetLog("Log Printer", "/dev/full"), QVLOG_ERR_LOG_FILE);
+  EXPECT_EQ(QVGetLog("Log Printer", folder_.file("no/folder.log").c_str()), QVLOG_ERR_LOG_FILE);
+  EXPECT_EQ(QVGetLog("Log Printer", nullptr), QVLOG_ERR_LOG_FILE);
+  // No printer name: nothing is created.
+  EXPECT_EQ(QVGetLog(nullptr, folder_.file("none.log").c_str()), QVLOG_ERR_OPEN_PRINTER);
+  EXPECT_FALSE(std::filesystem::exists(folder_.file("none.log")));
+  // An unknown queue fails at the fetch, with an empty file.
+  EXPECT_EQ(QVGetLog("No such printer", folder_.file("unknown.log").c_str()), QVLOG_ERR_FETCH);
+  EXPECT_EQ(std::filesystem::file_size(folder_.file("unknown.log")), 0u);
+  EXPECT_EQ(openDescriptors(), descriptors);
+}
+
+}  // namespace
