@@ -1,0 +1,128 @@
+#include "apps/maintenance/pages/settings/ip_pages.h"
+
+#include "apps/maintenance/frame/localisation.h"
+#include "apps/maintenance/frame/wizard_sheet.h"
+#include "apps/maintenance/pages/settings/ip_address.h"
+
+namespace qvr::mainte {
+
+using wizard::setLocalizedText;
+
+namespace {
+constexpr uint8_t kAssignAuto = 1;
+constexpr int kStepDone = 3;
+}  // namespace
+
+void IpPages::setLanguage() {
+  setLocalizedText(control("label1Step"), "IDS_STEP1");
+  setLocalizedText(control("label1Title"), "IDS_IP3_1");
+  setLocalizedText(control("radio1Manual"), "IDS_IP3_RADIO1");
+  setLocalizedText(control("radio1Auto"), "IDS_IP3_RADIO2");
+  setLocalizedText(control("label2Step"), "IDS_STEP2");
+  setLocalizedText(control("label2Title"), "IDS_IP1_1");
+  setLocalizedText(control("label2Message"), "IDS_IP1_2");
+  setLocalizedText(control("label2Address"), "IDS_IP1_3");
+  setLocalizedText(control("label2Mask"), "IDS_IP1_4");
+  setLocalizedText(control("label2Gateway"), "IDS_IP1_5");
+  setLocalizedText(control("label3Step"), "IDS_STEP2");
+  setLocalizedText(control("label3Title"), "IDS_IP4_1");
+  setLocalizedText(control("label3Message"), "IDS_IP4_2");
+  setLocalizedText(control("label3Note"), "IDS_IP4_4");
+  setLocalizedText(control("label3Hostname"), "IDS_IP4_3");
+  setLocalizedText(control("label4Step"), "IDS_STEP3");
+  setLocalizedText(control("label4Title"), "IDS_RADIO_IP");
+  setLocalizedText(control("label4Message"), "IDS_IP_TO_MAIN");
+}
+
+void IpPages::startPage(int step) {
+  switch (step) {
+    case 0:
+      control("matrix1Select").setSelectedIndex(m_assign);
+      return;
+    case 1:
+      control("text2Address").setText(addressString(m_address));
+      control("text2Mask").setText(addressString(m_mask));
+      control("text2Gateway").setText(addressString(m_gateway));
+      return;
+    case 2:
+      control("text3Hostname").setText(m_hostname);
+      return;
+    default:
+      return;
+  }
+}
+
+bool IpPages::stopPage(int step) {
+  int r = 0;
+  switch (step) {
+    case 0: {
+      // The method goes to the printer before its settings are entered.
+      const int row = control("matrix1Select").selectedIndex();
+      if (row >= 0) m_assign = static_cast<uint8_t>(row);
+      r = printer_.setAssign(m_assign);
+      break;
+    }
+    case 1: {
+      const bool ok = addressUInt(control("text2Address").text(), m_address) &
+                      addressUInt(control("text2Mask").text(), m_mask) &
+                      addressUInt(control("text2Gateway").text(), m_gateway);
+      if (!ok) {
+        sheet().showAlert(kCodeBadAddress);
+        return false;
+      }
+      r = printer_.setAddress(m_address, m_mask, m_gateway);
+      break;
+    }
+    case 2:
+      m_hostname = control("text3Hostname").text();
+      r = printer_.setHostname(m_hostname);
+      break;
+    default:
+      return true;
+  }
+  sheet().showAlertIf(r);
+  return r == 0;
+}
+
+void IpPages::actionWizardButton(int button, int step) {
+  const bool next = button == wizard::kButtonNext;
+  const bool back = button == wizard::kButtonBack;
+  if ((next && step == 0) || (back && step == kStepDone)) {
+    if (next && !stopPage(0)) return;
+    if (const int r = readSettings(); r != 0) return sheet().showAlert(r);
+    return showMethodStep();
+  }
+  if (back && (step == 1 || step == 2)) {
+    if (const int r = printer_.getAssign(m_assign); r != 0) return sheet().showAlert(r);
+    selectPage(0, false);
+    return startPage(0);
+  }
+  if (next && (step == 1 || step == 2)) return selectPage(kStepDone, true);
+  actionWizardButtonEx(button, step);
+}
+
+void IpPages::controlAction(std::string_view outlet) {
+  if (outlet != "text3Hostname") return;
+  wizard::Control& field = control(outlet);
+  const std::string text = field.text();
+  const std::string kept = filterHostname(text);
+  if (kept != text) field.setText(kept);
+}
+
+int IpPages::readSettings() {
+  if (m_assign == kAssignAuto) {
+    int code = 0;
+    std::optional<std::string> name = printer_.getHostname(code);
+    if (code == 0) m_hostname = name.value_or(std::string());
+    return code;
+  }
+  return printer_.getAddress(m_address, m_mask, m_gateway);
+}
+
+void IpPages::showMethodStep() {
+  const int step = m_assign == kAssignAuto ? 2 : 1;
+  selectPage(step, false);
+  startPage(step);
+}
+
+}  // namespace qvr::mainte
