@@ -3,7 +3,6 @@
 #include <string>
 
 #include "apps/maintenance/frame/localisation.h"
-#include "apps/maintenance/frame/wizard_sheet.h"
 
 namespace qvr::mainte {
 
@@ -98,7 +97,7 @@ void CircPages::showFields(const CircTable& fields) {
 void CircPages::startPage1() {
   // On failure the fields show what the arrays hold.
   count_ = 0;
-  printer().getCirculationSchedule(count_, table_, long_);
+  sheet().getCirculationSchedule(count_, table_, long_);
   CircTable fields;
   setTimeTable(fields, count_, table_, long_);
   showFields(fields);
@@ -106,7 +105,7 @@ void CircPages::startPage1() {
 
 bool CircPages::stopPage1() {
   if (!switchedOff()) return true;
-  return passed(printer().resetCirculationSchedule());
+  return passed(sheet().resetCirculationSchedule());
 }
 
 void CircPages::startPage2() {
@@ -119,9 +118,9 @@ bool CircPages::stopPage2() {
   showFields(fields);
   if (!passed(checked)) return false;
   // The printer clock is set just before a new schedule is written.
-  if (!passed(printer().setLocalTime(clockSeconds(*sheet().services().clock)))) return false;
+  if (!passed(sheet().setLocalTime(clockSeconds(*sheet().services().clock)))) return false;
   count_ = getTimeTable(fields, table_, long_);
-  if (!passed(printer().setCirculationSchedule(count_, table_, long_))) return false;
+  if (!passed(sheet().setCirculationSchedule(count_, table_, long_))) return false;
   unbindTimeStep();
   return true;
 }

@@ -11,8 +11,6 @@
 
 namespace qvr::mainte {
 
-inline constexpr int kCircPagesId = -9;
-
 class CircPages : public SchedulePages {
  public:
   explicit CircPages(wizard::ViewFactory view);
@@ -22,7 +20,6 @@ class CircPages : public SchedulePages {
   void setLanguage() override;
   void startPage(int step) override;
   bool stopPage(int step) override;
-  void adjustWizardButton() override { adjustWizardButtonEx(); }
   void actionWizardButton(int button, int step) override;
 
   // The outlet of field i (0..7); its long cell is row i of "matrix2Long".

@@ -1,7 +1,6 @@
 #include "apps/maintenance/pages/settings/humid_pages.h"
 
 #include "apps/maintenance/frame/localisation.h"
-#include "apps/maintenance/frame/wizard_sheet.h"
 
 namespace qvr::mainte {
 
@@ -146,7 +145,7 @@ void HumidPages::showFields(const HumidTable& fields) {
 void HumidPages::startPage1() {
   // The result is ignored: on failure the week shows what the arrays hold.
   count_ = 0;
-  printer().getHumidifySchedule(count_, start_, stop_);
+  sheet().getHumidifySchedule(count_, start_, stop_);
   HumidTable fields = readFields();
   setTimeTable(fields, count_, start_, stop_);
   showFields(fields);
@@ -155,8 +154,8 @@ void HumidPages::startPage1() {
 
 bool HumidPages::stopPage1() {
   if (!switchedOff()) return true;
-  if (!passed(printer().resetHumidifySchedule())) return false;
-  printer().getHumidifyExtension(extension_);
+  if (!passed(sheet().resetHumidifySchedule())) return false;
+  sheet().getHumidifyExtension(extension_);
   return true;
 }
 
@@ -170,10 +169,10 @@ bool HumidPages::stopPage2() {
   showFields(fields);
   if (!passed(checked)) return false;
   // Both schedule sets set the printer clock before writing a schedule.
-  if (!passed(printer().setLocalTime(clockSeconds(*sheet().services().clock)))) return false;
+  if (!passed(sheet().setLocalTime(clockSeconds(*sheet().services().clock)))) return false;
   count_ = getTimeTable(fields, start_, stop_);
-  if (!passed(printer().setHumidifySchedule(count_, start_, stop_))) return false;
-  printer().getHumidifyExtension(extension_);
+  if (!passed(sheet().setHumidifySchedule(count_, start_, stop_))) return false;
+  sheet().getHumidifyExtension(extension_);
   unbindTimeStep();
   return true;
 }
@@ -189,7 +188,7 @@ void HumidPages::startPage3() {
 bool HumidPages::stopPage3() {
   // With no level chosen this sends 0, which the printer refuses.
   extension_ = static_cast<uint8_t>(control("matrix3Extension").selectedIndex() + 1);
-  return passed(printer().setHumidifyExtension(extension_));
+  return passed(sheet().setHumidifyExtension(extension_));
 }
 
 }  // namespace qvr::mainte

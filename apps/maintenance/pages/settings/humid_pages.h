@@ -12,8 +12,6 @@
 
 namespace qvr::mainte {
 
-inline constexpr int kHumidPagesId = -10;
-
 class HumidPages : public SchedulePages {
  public:
   explicit HumidPages(wizard::ViewFactory view);

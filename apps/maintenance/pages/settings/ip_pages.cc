@@ -1,7 +1,6 @@
 #include "apps/maintenance/pages/settings/ip_pages.h"
 
 #include "apps/maintenance/frame/localisation.h"
-#include "apps/maintenance/frame/wizard_sheet.h"
 #include "apps/maintenance/pages/settings/ip_address.h"
 
 namespace qvr::mainte {
@@ -59,7 +58,7 @@ bool IpPages::stopPage(int step) {
       // The method goes to the printer before its settings are entered.
       const int row = control("matrix1Select").selectedIndex();
       if (row >= 0) m_assign = static_cast<uint8_t>(row);
-      r = printer_.setAssign(m_assign);
+      r = sheet().setAssign(m_assign);
       break;
     }
     case 1: {
@@ -70,12 +69,12 @@ bool IpPages::stopPage(int step) {
         sheet().showAlert(kCodeBadAddress);
         return false;
       }
-      r = printer_.setAddress(m_address, m_mask, m_gateway);
+      r = sheet().setAddress(m_address, m_mask, m_gateway);
       break;
     }
     case 2:
       m_hostname = control("text3Hostname").text();
-      r = printer_.setHostname(m_hostname);
+      r = sheet().setHostname(m_hostname);
       break;
     default:
       return true;
@@ -93,7 +92,7 @@ void IpPages::actionWizardButton(int button, int step) {
     return showMethodStep();
   }
   if (back && (step == 1 || step == 2)) {
-    if (const int r = printer_.getAssign(m_assign); r != 0) return sheet().showAlert(r);
+    if (const int r = sheet().getAssign(m_assign); r != 0) return sheet().showAlert(r);
     selectPage(0, false);
     return startPage(0);
   }
@@ -112,11 +111,11 @@ void IpPages::controlAction(std::string_view outlet) {
 int IpPages::readSettings() {
   if (m_assign == kAssignAuto) {
     int code = 0;
-    std::optional<std::string> name = printer_.getHostname(code);
+    std::optional<std::string> name = sheet().getHostname(code);
     if (code == 0) m_hostname = name.value_or(std::string());
     return code;
   }
-  return printer_.getAddress(m_address, m_mask, m_gateway);
+  return sheet().getAddress(m_address, m_mask, m_gateway);
 }
 
 void IpPages::showMethodStep() {

@@ -7,23 +7,19 @@
 #include <cstdint>
 #include <string>
 
-#include "apps/maintenance/frame/wizard_pages.h"
-#include "apps/maintenance/wrapper/wizard_sheet.h"
+#include "apps/maintenance/app/mainte_pages.h"
 
 namespace qvr::mainte {
 
-inline constexpr int kIpPagesId = -11;
-
-class IpPages : public wizard::NSWizardPages {
+class IpPages : public TaskPages {
  public:
   // `assign` is the printer's configuration the frame read just before:
   // 0 addresses by hand, 1 automatic.
-  IpPages(uint8_t assign, wizard::ViewFactory view) : NSWizardPages(std::move(view)), m_assign(assign) {}
+  IpPages(uint8_t assign, wizard::ViewFactory view) : TaskPages(std::move(view)), m_assign(assign) {}
 
   void setLanguage() override;
   void startPage(int step) override;
   bool stopPage(int step) override;
-  void adjustWizardButton() override { adjustWizardButtonEx(); }
   void actionWizardButton(int button, int step) override;
   // The host-name filter runs on every edit of the operator.
   void controlAction(std::string_view outlet) override;
@@ -39,7 +35,6 @@ class IpPages : public wizard::NSWizardPages {
   uint32_t m_mask = 0;
   uint32_t m_gateway = 0;
   std::string m_hostname;
-  NSWizardSheet printer_;
 };
 
 }  // namespace qvr::mainte

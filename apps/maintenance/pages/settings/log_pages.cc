@@ -4,7 +4,6 @@
 #include <filesystem>
 
 #include "apps/maintenance/frame/localisation.h"
-#include "apps/maintenance/frame/wizard_sheet.h"
 #include "apps/maintenance/pages/settings/log_file.h"
 
 namespace qvr::mainte {
@@ -44,7 +43,7 @@ void LogPages::viewDidLoad() {
   progress_ = env_.progressBar ? env_.progressBar(view()) : nullptr;
   if (!progress_) progress_ = std::make_unique<NoBar>();
   progress_->setMaximum(kLogProgressMax);
-  NSWizardPages::viewDidLoad();
+  TaskPages::viewDidLoad();
 }
 
 void LogPages::setLanguage() {
@@ -80,7 +79,7 @@ void LogPages::startPage1() {
 
 bool LogPages::stopPage1() {
   std::string code, serial, mac;
-  if (const int r = printer_.getIdentifiers(code, serial, mac); r != 0) {
+  if (const int r = sheet().getIdentifiers(code, serial, mac); r != 0) {
     sheet().showAlert(r);
     return false;
   }
@@ -103,7 +102,7 @@ void LogPages::startPage2() {
   setLocalizedText(message, "IDS_LOG2_2");
   progress_->setValue(progress_->minimum());
   sheet().runCallback(0);
-  const int r = printer_.getLog(currentLogPath(), [this](int) {
+  const int r = sheet().getLog(currentLogPath(), [this](int) {
     // A log longer than the bar keeps it full.
     progress_->setValue(std::min(progress_->value() + 1, progress_->maximum()));
     if (env_.pumpEvents) env_.pumpEvents();

@@ -6,12 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "apps/maintenance/frame/wizard_pages.h"
-#include "apps/maintenance/wrapper/wizard_sheet.h"
+#include "apps/maintenance/app/mainte_pages.h"
 
 namespace qvr::mainte {
 
-inline constexpr int kLogPagesId = -12;
 // The bar's maximum: the demonstration log's chunk count, less one.
 inline constexpr int kLogProgressMax = 42001;
 
@@ -37,17 +35,15 @@ struct LogPagesEnvironment {
   std::function<std::unique_ptr<ProgressBar>(wizard::PagesView&)> progressBar;
 };
 
-class LogPages : public wizard::NSWizardPages {
+class LogPages : public TaskPages {
  public:
   LogPages(LogPagesEnvironment environment, wizard::ViewFactory view)
-      : NSWizardPages(std::move(view)), env_(std::move(environment)) {}
+      : TaskPages(std::move(view)), env_(std::move(environment)) {}
 
   void viewDidLoad() override;
   void setLanguage() override;
   void startPage(int step) override;
   bool stopPage(int step) override;
-  void adjustWizardButton() override { adjustWizardButtonEx(); }
-  void actionWizardButton(int button, int step) override { actionWizardButtonEx(button, step); }
   void controlAction(std::string_view outlet) override;
 
   // Chooses one folder for the folder field.
@@ -64,7 +60,6 @@ class LogPages : public wizard::NSWizardPages {
 
   LogPagesEnvironment env_;
   std::unique_ptr<ProgressBar> progress_;
-  NSWizardSheet printer_;
 };
 
 }  // namespace qvr::mainte

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/maintenance/app/page_sets.h"
 #include "apps/maintenance/frame/qt_pages_view.h"
 #include "apps/maintenance/pages/settings/circ_pages.h"
 #include "apps/maintenance/pages/settings/humid_pages.h"
@@ -249,23 +250,23 @@ std::shared_ptr<wizard::NSWizardPages> withView(View view) {
 
 }  // namespace
 
-std::shared_ptr<wizard::NSWizardPages> makeQtIpPages(uint8_t assign) {
-  return std::make_shared<IpPages>(assign, &ipView);
+std::shared_ptr<wizard::NSWizardPages> makeIpPages(const PageSetContext& context) {
+  return std::make_shared<IpPages>(context.assign, &ipView);
 }
 
-std::shared_ptr<wizard::NSWizardPages> makeQtCircPages() {
+std::shared_ptr<wizard::NSWizardPages> makeCircPages(const PageSetContext&) {
   return withView<CircPages>([](CircPages& p, const std::shared_ptr<bool>& alive) { return circView(p, alive); });
 }
 
-std::shared_ptr<wizard::NSWizardPages> makeQtHumidPages() {
+std::shared_ptr<wizard::NSWizardPages> makeHumidPages(const PageSetContext&) {
   return withView<HumidPages>([](HumidPages& p, const std::shared_ptr<bool>& alive) { return humidView(p, alive); });
 }
 
-std::shared_ptr<wizard::NSWizardPages> makeQtTimePages() {
+std::shared_ptr<wizard::NSWizardPages> makeTimePages(const PageSetContext&) {
   return std::make_shared<TimePages>(&timeView);
 }
 
-std::shared_ptr<wizard::NSWizardPages> makeQtLogPages() {
+std::shared_ptr<wizard::NSWizardPages> makeLogPages(const PageSetContext&) {
   LogPagesEnvironment env;
   env.desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation).toStdString();
   env.pumpEvents = [] { QCoreApplication::processEvents(); };

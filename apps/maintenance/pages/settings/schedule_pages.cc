@@ -1,7 +1,6 @@
 #include "apps/maintenance/pages/settings/schedule_pages.h"
 
 #include "apps/maintenance/frame/localisation.h"
-#include "apps/maintenance/frame/wizard_sheet.h"
 #include "apps/maintenance/pages/settings/time_of_day.h"
 
 namespace qvr::mainte {

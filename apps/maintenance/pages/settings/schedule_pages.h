@@ -6,9 +6,8 @@
 #include <memory>
 #include <string_view>
 
+#include "apps/maintenance/app/mainte_pages.h"
 #include "apps/maintenance/frame/services.h"
-#include "apps/maintenance/frame/wizard_pages.h"
-#include "apps/maintenance/wrapper/wizard_sheet.h"
 
 namespace qvr::mainte {
 
@@ -31,10 +30,9 @@ uint32_t clockSeconds(const wizard::Clock& clock);
 
 // A page set whose step `timeStep` edits times of day in fields that
 // isTimeField names. The clock label is "text2Time".
-class SchedulePages : public wizard::NSWizardPages {
+class SchedulePages : public TaskPages {
  public:
-  explicit SchedulePages(int timeStep, wizard::ViewFactory view)
-      : NSWizardPages(std::move(view)), timeStep_(timeStep) {}
+  explicit SchedulePages(int timeStep, wizard::ViewFactory view) : TaskPages(std::move(view)), timeStep_(timeStep) {}
 
   // Live normaliser (the operator typed or pasted into a field): a text of
   // exactly 4 characters without colon is normalised at once; out of range
@@ -56,8 +54,6 @@ class SchedulePages : public wizard::NSWizardPages {
   // Leaving it (forward after the schedule went out, with Back, or when
   // the page set goes away): release the clock and the observers.
   void unbindTimeStep();
-  // Every schedule operation goes through the printer half of the sheet.
-  NSWizardSheet& printer() { return printer_; }
   // Shows a code's alert when it is not 0; returns whether it was 0.
   bool passed(int code);
 
@@ -65,7 +61,6 @@ class SchedulePages : public wizard::NSWizardPages {
   int timeStep_;
   bool observing_ = false;
   StepClock clock_;
-  NSWizardSheet printer_;
 };
 
 }  // namespace qvr::mainte

@@ -1,7 +1,6 @@
 #include "apps/maintenance/pages/settings/time_pages.h"
 
 #include "apps/maintenance/frame/localisation.h"
-#include "apps/maintenance/frame/wizard_sheet.h"
 
 namespace qvr::mainte {
 
@@ -24,7 +23,7 @@ void TimePages::startPage(int step) {
 
 bool TimePages::stopPage(int step) {
   if (step != 0) return true;
-  const int r = printer_.setLocalTime(clockSeconds(*sheet().services().clock));
+  const int r = sheet().setLocalTime(clockSeconds(*sheet().services().clock));
   if (r != 0) {
     // The clock keeps running; the operator may try again.
     sheet().showAlert(r);

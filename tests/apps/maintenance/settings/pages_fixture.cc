@@ -24,8 +24,7 @@ bool useUtc() {
 
 PagesWindow::PagesWindow(std::time_t now) : window_((useUtc(), nullptr)) {
   services_.clock = wizard::ManualClock(now);
-  services_.alertKey = [](int code) { return std::string(wizard::QvBidiWrap::getErrMsg(code)); };
-  sheet_ = std::make_unique<wizard::NSWizardSheet>(
+  sheet_ = std::make_unique<mainte::WizardSheet>(
       window_.hostView(),
       [this](int n) {
         if (n < 0) {

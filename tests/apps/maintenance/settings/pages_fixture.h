@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "apps/maintenance/app/wizard_sheet.h"
 #include "apps/maintenance/frame/qt_wizard_window.h"
 #include "apps/maintenance/frame/recording_doubles.h"
-#include "apps/maintenance/frame/wizard_sheet.h"
 
 namespace qvr::test {
 
@@ -53,7 +53,7 @@ class PagesWindow {
  private:
   wizard::RecordingServices services_;
   wizard::QtWizardWindow window_;
-  std::unique_ptr<wizard::NSWizardSheet> sheet_;
+  std::unique_ptr<mainte::WizardSheet> sheet_;
   std::vector<int> masks_;
   std::vector<int> ids_;
 };

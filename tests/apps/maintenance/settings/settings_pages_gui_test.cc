@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
+#include "apps/maintenance/app/page_sets.h"
 #include "apps/maintenance/pages/settings/log_pages.h"
-#include "apps/maintenance/pages/settings/qt_settings_pages.h"
 #include "pages_fixture.h"
 
 namespace qvr::mainte {
@@ -29,7 +29,7 @@ class SettingsWalk : public ::testing::Test {
 
 TEST_F(SettingsWalk, IpManualShowsTheAddressesAndRefusesABadOne) {
   PagesWindow w;
-  w.show(makeQtIpPages(0));
+  w.show(pageSetFactory(kIpPagesId)({0}));
   EXPECT_EQ(w.find<QButtonGroup>("matrix1Select")->checkedId(), 0);
   EXPECT_EQ(w.mask(), 7);
   w.next();
@@ -55,7 +55,7 @@ TEST_F(SettingsWalk, IpManualShowsTheAddressesAndRefusesABadOne) {
 
 TEST_F(SettingsWalk, IpAutomaticShowsAndFiltersTheHostName) {
   PagesWindow w;
-  w.show(makeQtIpPages(0));
+  w.show(pageSetFactory(kIpPagesId)({0}));
   chooseRow(w, "matrix1Select", 1);
   w.next();
   ASSERT_EQ(w.step(), 2);
@@ -69,7 +69,7 @@ TEST_F(SettingsWalk, IpAutomaticShowsAndFiltersTheHostName) {
 
 TEST_F(SettingsWalk, CirculationOnNormalisesTypingAndSendsAValidTable) {
   PagesWindow w;
-  w.show(makeQtCircPages());
+  w.show(pageSetFactory(kCircPagesId)({}));
   // The demonstration schedule, long run at 0:00.
   EXPECT_EQ(w.text("text2Sche1"), "00:00");
   EXPECT_EQ(w.text("text2Sche6"), "18:00");
@@ -111,7 +111,7 @@ TEST_F(SettingsWalk, CirculationOnNormalisesTypingAndSendsAValidTable) {
 
 TEST_F(SettingsWalk, CirculationOffSkipsTheTimes) {
   PagesWindow w;
-  w.show(makeQtCircPages());
+  w.show(pageSetFactory(kCircPagesId)({}));
   chooseRow(w, "matrix1Schedule", 1);
   w.next();
   EXPECT_EQ(w.step(), 2);
@@ -126,7 +126,7 @@ TEST_F(SettingsWalk, CirculationOffSkipsTheTimes) {
 
 TEST_F(SettingsWalk, ScheduleStepKeepsOneTimerAcrossBackAndNext) {
   PagesWindow w;
-  w.show(makeQtCircPages());
+  w.show(pageSetFactory(kCircPagesId)({}));
   chooseRow(w, "matrix1Schedule", 0);
   w.next();
   EXPECT_EQ(w.services().clock.running(), 1);
@@ -141,7 +141,7 @@ TEST_F(SettingsWalk, ScheduleStepKeepsOneTimerAcrossBackAndNext) {
 
 TEST_F(SettingsWalk, HumidifyWeekChecksAndExtension) {
   PagesWindow w;
-  w.show(makeQtHumidPages());
+  w.show(pageSetFactory(kHumidPagesId)({}));
   // Demonstration week: Monday, Wednesday and Saturday, 09:00 to 18:00.
   for (int d = 1; d <= 7; ++d) {
     const bool on = d == 2 || d == 4 || d == 7;
@@ -187,7 +187,7 @@ TEST_F(SettingsWalk, HumidifyWeekChecksAndExtension) {
 
 TEST_F(SettingsWalk, HumidifyOffGoesToTheExtensionAsStepTwo) {
   PagesWindow w;
-  w.show(makeQtHumidPages());
+  w.show(pageSetFactory(kHumidPagesId)({}));
   chooseRow(w, "matrix1Schedule", 1);
   w.next();
   EXPECT_EQ(w.step(), 2);
@@ -199,7 +199,7 @@ TEST_F(SettingsWalk, HumidifyOffGoesToTheExtensionAsStepTwo) {
 
 TEST_F(SettingsWalk, LocalTimeLabelFollowsTheClock) {
   PagesWindow w;
-  w.show(makeQtTimePages());
+  w.show(pageSetFactory(kTimePagesId)({}));
   EXPECT_EQ(w.text("text1Time"), "21:45");
   w.services().clock.advance(1);
   EXPECT_EQ(w.text("text1Time"), "21:46");
@@ -215,7 +215,7 @@ TEST_F(SettingsWalk, LogDownloadFillsTheBarAndNamesTheFile) {
       std::filesystem::temp_directory_path() / ("qvr_log_walk_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   PagesWindow w;
-  w.show(makeQtLogPages());
+  w.show(pageSetFactory(kLogPagesId)({}));
   EXPECT_EQ(w.find<QProgressBar>("progress2Log")->maximum(), kLogProgressMax);
 
   // A missing folder: the alert without code, and the operator picks another.
