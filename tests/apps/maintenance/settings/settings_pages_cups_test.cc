@@ -229,5 +229,48 @@ TEST_F(SettingsOnPrinter, LogFileStaysInTheChosenFolderWhateverTheSerial) {
   EXPECT_EQ(std::filesystem::file_size(LogPages::logFilePath()), 1000u);
 }
 
+TEST_F(SettingsOnPrinter, RefusalsShowTheirAlertAndKeepTheStep) {
+  start("127.0.0.228");
+  // The printer refuses its clock: no schedule goes out.
+  test::PagesWindow circ;
+  circ.show(pageSetFactory(kCircPagesId)({}));
+  circ.find<QButtonGroup>("matrix1Schedule")->button(0)->click();
+  circ.next();
+  const char* times[] = {"0000", "0300", "0600", "0900", "1200", "1800"};
+  for (int i = 0; i < 6; ++i) circ.type(("text2Sche" + std::to_string(i + 1)).c_str(), times[i]);
+  circ.find<QButtonGroup>("matrix2Long")->button(0)->click();
+  emulator_->addFault({{"channel", "job"}, {"kind", "result"}, {"code", 128}, {"value", 19}});
+  sent();
+  circ.next();
+  EXPECT_EQ(circ.step(), 1);
+  EXPECT_EQ(circ.alerts(), (std::vector<std::string>{"IDS_ERR_TIME|Error code : 19"}));
+  EXPECT_EQ(indexOf(sent(), 130), -1);
+
+  // An extension level that cannot be read leaves no level chosen; Next
+  // then sends level 0, which the interface refuses.
+  emulator_->clearFaults();
+  emulator_->addFault({{"channel", "job"}, {"kind", "cut"}, {"code", 156}});
+  test::PagesWindow humid;
+  humid.show(pageSetFactory(kHumidPagesId)({}));
+  humid.find<QButtonGroup>("matrix1Schedule")->button(1)->click();
+  humid.next();
+  ASSERT_EQ(humid.step(), 2);
+  EXPECT_EQ(humid.find<QButtonGroup>("matrix3Extension")->checkedId(), -1);
+  humid.next();
+  EXPECT_EQ(humid.step(), 2);
+  EXPECT_EQ(humid.alerts(), (std::vector<std::string>{"IDS_ERR_BUG|Error code : 1000"}));
+
+  // The identifiers cannot be read: no log file is made.
+  emulator_->clearFaults();
+  emulator_->addFault({{"channel", "job"}, {"kind", "result"}, {"code", 108}, {"value", 6}});
+  test::PagesWindow log;
+  log.show(pageSetFactory(kLogPagesId)({}));
+  log.find<QLineEdit>("text1File")->setText(QString::fromStdString(folder_.string()));
+  log.next();
+  EXPECT_EQ(log.step(), 0);
+  EXPECT_EQ(log.alerts(), (std::vector<std::string>{"IDS_ERR_DEVICE|Error code : 6"}));
+  EXPECT_TRUE(std::filesystem::is_empty(folder_));
+}
+
 }  // namespace
 }  // namespace qvr::mainte
