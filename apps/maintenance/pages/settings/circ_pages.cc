@@ -3,14 +3,36 @@
 #include <string>
 
 #include "apps/maintenance/frame/localisation.h"
+#include "apps/maintenance/pages/settings/page_texts.h"
 
 namespace qvr::mainte {
 
 using wizard::setLocalizedText;
 
 namespace {
+
+// The fixed texts of the steps.
+constexpr OutletText kTexts[] = {
+    {"label1Step", "IDS_STEP1"},
+    {"label1Title", "IDS_CIRCULATION_SCHEDULE1_1"},
+    {"label1Message", "IDS_CIRCULATION_SCHEDULE1_2"},
+    {"radio1Schedule1", "IDS_RADIO_CIRCULATION_SCHEDULE1_ENABLE"},
+    {"radio1Schedule2", "IDS_RADIO_CIRCULATION_SCHEDULE1_DISABLE"},
+    {"label2Step", "IDS_STEP2"},
+    {"label2Title", "IDS_CIRCULATION_SCHEDULE2_1"},
+    {"label2Note", "IDS_CIRCULATION_SCHEDULE2_5"},
+    {"label2Message", "IDS_CIRCULATION_SCHEDULE2_4"},
+    {"label2Time", "IDS_CIRCULATION_SCHEDULE2_2"},
+    {"label2Sche", "IDS_CIRCULATION_SCHEDULE2_3"},
+    {"label3Title", "IDS_RADIO_CIRCULATION_SCHEDULE"},
+};
+
 constexpr int kRowOff = 1;
 }  // namespace
+
+const wizard::StepTable<CircPages, 3> CircPages::kSteps{
+    {&CircPages::startPage1, &CircPages::startPage2, &CircPages::startPage3},
+    {&CircPages::stopPage1, &CircPages::stopPage2, nullptr}};
 
 CircPages::CircPages(wizard::ViewFactory view) : SchedulePages(1, std::move(view)) {}
 
@@ -27,42 +49,7 @@ bool CircPages::isTimeField(std::string_view outlet) const {
 }
 
 void CircPages::setLanguage() {
-  setLocalizedText(control("label1Step"), "IDS_STEP1");
-  setLocalizedText(control("label1Title"), "IDS_CIRCULATION_SCHEDULE1_1");
-  setLocalizedText(control("label1Message"), "IDS_CIRCULATION_SCHEDULE1_2");
-  setLocalizedText(control("radio1Schedule1"), "IDS_RADIO_CIRCULATION_SCHEDULE1_ENABLE");
-  setLocalizedText(control("radio1Schedule2"), "IDS_RADIO_CIRCULATION_SCHEDULE1_DISABLE");
-  setLocalizedText(control("label2Step"), "IDS_STEP2");
-  setLocalizedText(control("label2Title"), "IDS_CIRCULATION_SCHEDULE2_1");
-  setLocalizedText(control("label2Note"), "IDS_CIRCULATION_SCHEDULE2_5");
-  setLocalizedText(control("label2Message"), "IDS_CIRCULATION_SCHEDULE2_4");
-  setLocalizedText(control("label2Time"), "IDS_CIRCULATION_SCHEDULE2_2");
-  setLocalizedText(control("label2Sche"), "IDS_CIRCULATION_SCHEDULE2_3");
-  setLocalizedText(control("label3Title"), "IDS_RADIO_CIRCULATION_SCHEDULE");
-}
-
-void CircPages::startPage(int step) {
-  switch (step) {
-    case 0:
-      return startPage1();
-    case 1:
-      return startPage2();
-    case 2:
-      return startPage3();
-    default:
-      return;
-  }
-}
-
-bool CircPages::stopPage(int step) {
-  switch (step) {
-    case 0:
-      return stopPage1();
-    case 1:
-      return stopPage2();
-    default:
-      return true;
-  }
+  setLocalizedTexts(*this, kTexts);
 }
 
 void CircPages::actionWizardButton(int button, int step) {

@@ -18,8 +18,8 @@ class CircPages : public SchedulePages {
 
   int pageMax() override { return 2; }
   void setLanguage() override;
-  void startPage(int step) override;
-  bool stopPage(int step) override;
+  void startPage(int step) override { kSteps.runStart(*this, step); }
+  bool stopPage(int step) override { return kSteps.runStop(*this, step); }
   void actionWizardButton(int button, int step) override;
 
   // The outlet of field i (0..7); its long cell is row i of "matrix2Long".
@@ -38,6 +38,8 @@ class CircPages : public SchedulePages {
   void startPage2();
   bool stopPage2();
   void startPage3();
+
+  static const wizard::StepTable<CircPages, 3> kSteps;
 
   uint32_t count_ = 0;
   std::array<uint32_t, kCircFields> table_{};

@@ -1,12 +1,48 @@
 #include "apps/maintenance/pages/settings/humid_pages.h"
 
 #include "apps/maintenance/frame/localisation.h"
+#include "apps/maintenance/pages/settings/page_texts.h"
 
 namespace qvr::mainte {
 
 using wizard::setLocalizedText;
 
 namespace {
+
+// The fixed texts of the steps.
+constexpr OutletText kTexts[] = {
+    {"label1Step", "IDS_STEP1"},
+    {"label1Title", "IDS_HUMID1_1"},
+    {"label1Message", "IDS_HUMID1_2"},
+    {"radio1Schedule1", "IDS_RADIO_HUMID1_ENABLE"},
+    {"radio1Schedule2", "IDS_RADIO_HUMID1_DISABLE"},
+    {"label2Step", "IDS_STEP2"},
+    {"label2Title", "IDS_HUMID2_1"},
+    {"label2Time", "IDS_CIRCULATION_SCHEDULE2_2"},
+    {"label2Weekday", "IDS_HUMID2_3"},
+    {"label2Start", "IDS_HUMID2_4"},
+    {"label2End", "IDS_HUMID2_5"},
+    {"label2Message", "IDS_HUMID2_6"},
+    {"label2Note", "IDS_HUMID2_7"},
+    // The week starts on Sunday, the printer's weekday 0.
+    {"check2Day1", "IDS_CHECK_HUMID2_7"},
+    {"check2Day2", "IDS_CHECK_HUMID2_1"},
+    {"check2Day3", "IDS_CHECK_HUMID2_2"},
+    {"check2Day4", "IDS_CHECK_HUMID2_3"},
+    {"check2Day5", "IDS_CHECK_HUMID2_4"},
+    {"check2Day6", "IDS_CHECK_HUMID2_5"},
+    {"check2Day7", "IDS_CHECK_HUMID2_6"},
+    {"label3Step", "IDS_STEP3"},
+    {"label3Title", "IDS_HUMID3_1"},
+    {"label3Message", "IDS_HUMID3_2"},
+    {"label3Note", "IDS_NEXT"},
+    {"radio3Extension1", "IDS_RADIO_HUMID3_1"},
+    {"radio3Extension2", "IDS_RADIO_HUMID3_2"},
+    {"radio3Extension3", "IDS_RADIO_HUMID3_3"},
+    {"label4Step", "IDS_STEP4"},
+    {"label4Title", "IDS_RADIO_HUMID"},
+    {"label4Message", "IDS_HUMID_TO_MAIN"},
+};
 
 constexpr int kRowOff = 1;
 constexpr int kLevels = 3;
@@ -20,6 +56,10 @@ int dayOf(std::string_view outlet, std::string_view prefix) {
 
 }  // namespace
 
+const wizard::StepTable<HumidPages, 4> HumidPages::kSteps{
+    {&HumidPages::startPage1, &HumidPages::startPage2, &HumidPages::startPage3, nullptr},
+    {&HumidPages::stopPage1, &HumidPages::stopPage2, &HumidPages::stopPage3, nullptr}};
+
 HumidPages::HumidPages(wizard::ViewFactory view) : SchedulePages(1, std::move(view)) {}
 
 HumidPages::~HumidPages() {
@@ -31,60 +71,7 @@ bool HumidPages::isTimeField(std::string_view outlet) const {
 }
 
 void HumidPages::setLanguage() {
-  setLocalizedText(control("label1Step"), "IDS_STEP1");
-  setLocalizedText(control("label1Title"), "IDS_HUMID1_1");
-  setLocalizedText(control("label1Message"), "IDS_HUMID1_2");
-  setLocalizedText(control("radio1Schedule1"), "IDS_RADIO_HUMID1_ENABLE");
-  setLocalizedText(control("radio1Schedule2"), "IDS_RADIO_HUMID1_DISABLE");
-  setLocalizedText(control("label2Step"), "IDS_STEP2");
-  setLocalizedText(control("label2Title"), "IDS_HUMID2_1");
-  setLocalizedText(control("label2Time"), "IDS_CIRCULATION_SCHEDULE2_2");
-  setLocalizedText(control("label2Weekday"), "IDS_HUMID2_3");
-  setLocalizedText(control("label2Start"), "IDS_HUMID2_4");
-  setLocalizedText(control("label2End"), "IDS_HUMID2_5");
-  setLocalizedText(control("label2Message"), "IDS_HUMID2_6");
-  setLocalizedText(control("label2Note"), "IDS_HUMID2_7");
-  // The week starts on Sunday, the printer's weekday 0.
-  setLocalizedText(control(dayOutlet(1)), "IDS_CHECK_HUMID2_7");
-  for (int d = 2; d <= kWeekdays; ++d) {
-    setLocalizedText(control(dayOutlet(d)), "IDS_CHECK_HUMID2_" + std::to_string(d - 1));
-  }
-  setLocalizedText(control("label3Step"), "IDS_STEP3");
-  setLocalizedText(control("label3Title"), "IDS_HUMID3_1");
-  setLocalizedText(control("label3Message"), "IDS_HUMID3_2");
-  setLocalizedText(control("label3Note"), "IDS_NEXT");
-  for (int level = 1; level <= kLevels; ++level) {
-    setLocalizedText(control("radio3Extension" + std::to_string(level)), "IDS_RADIO_HUMID3_" + std::to_string(level));
-  }
-  setLocalizedText(control("label4Step"), "IDS_STEP4");
-  setLocalizedText(control("label4Title"), "IDS_RADIO_HUMID");
-  setLocalizedText(control("label4Message"), "IDS_HUMID_TO_MAIN");
-}
-
-void HumidPages::startPage(int step) {
-  switch (step) {
-    case 0:
-      return startPage1();
-    case 1:
-      return startPage2();
-    case 2:
-      return startPage3();
-    default:
-      return;
-  }
-}
-
-bool HumidPages::stopPage(int step) {
-  switch (step) {
-    case 0:
-      return stopPage1();
-    case 1:
-      return stopPage2();
-    case 2:
-      return stopPage3();
-    default:
-      return true;
-  }
+  setLocalizedTexts(*this, kTexts);
 }
 
 void HumidPages::adjustWizardButton() {

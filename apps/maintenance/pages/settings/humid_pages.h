@@ -19,8 +19,8 @@ class HumidPages : public SchedulePages {
 
   int pageMax() override { return 3; }
   void setLanguage() override;
-  void startPage(int step) override;
-  bool stopPage(int step) override;
+  void startPage(int step) override { kSteps.runStart(*this, step); }
+  bool stopPage(int step) override { return kSteps.runStop(*this, step); }
   void adjustWizardButton() override;
   void actionWizardButton(int button, int step) override;
   void controlAction(std::string_view outlet) override;
@@ -48,6 +48,8 @@ class HumidPages : public SchedulePages {
   bool stopPage2();
   void startPage3();
   bool stopPage3();
+
+  static const wizard::StepTable<HumidPages, 4> kSteps;
 
   uint32_t count_ = 0;
   std::array<uint32_t, kWeekdays> start_{};

@@ -2,35 +2,29 @@
 
 #include "apps/maintenance/frame/localisation.h"
 #include "apps/maintenance/pages/settings/ip_address.h"
+#include "apps/maintenance/pages/settings/page_texts.h"
 
 namespace qvr::mainte {
 
-using wizard::setLocalizedText;
 
 namespace {
+
+// The fixed texts of the steps.
+constexpr OutletText kTexts[] = {
+    {"label1Step", "IDS_STEP1"},      {"label1Title", "IDS_IP3_1"},    {"radio1Manual", "IDS_IP3_RADIO1"},
+    {"radio1Auto", "IDS_IP3_RADIO2"}, {"label2Step", "IDS_STEP2"},     {"label2Title", "IDS_IP1_1"},
+    {"label2Message", "IDS_IP1_2"},   {"label2Address", "IDS_IP1_3"},  {"label2Mask", "IDS_IP1_4"},
+    {"label2Gateway", "IDS_IP1_5"},   {"label3Step", "IDS_STEP2"},     {"label3Title", "IDS_IP4_1"},
+    {"label3Message", "IDS_IP4_2"},   {"label3Note", "IDS_IP4_4"},     {"label3Hostname", "IDS_IP4_3"},
+    {"label4Step", "IDS_STEP3"},      {"label4Title", "IDS_RADIO_IP"}, {"label4Message", "IDS_IP_TO_MAIN"},
+};
+
 constexpr uint8_t kAssignAuto = 1;
 constexpr int kStepDone = 3;
 }  // namespace
 
 void IpPages::setLanguage() {
-  setLocalizedText(control("label1Step"), "IDS_STEP1");
-  setLocalizedText(control("label1Title"), "IDS_IP3_1");
-  setLocalizedText(control("radio1Manual"), "IDS_IP3_RADIO1");
-  setLocalizedText(control("radio1Auto"), "IDS_IP3_RADIO2");
-  setLocalizedText(control("label2Step"), "IDS_STEP2");
-  setLocalizedText(control("label2Title"), "IDS_IP1_1");
-  setLocalizedText(control("label2Message"), "IDS_IP1_2");
-  setLocalizedText(control("label2Address"), "IDS_IP1_3");
-  setLocalizedText(control("label2Mask"), "IDS_IP1_4");
-  setLocalizedText(control("label2Gateway"), "IDS_IP1_5");
-  setLocalizedText(control("label3Step"), "IDS_STEP2");
-  setLocalizedText(control("label3Title"), "IDS_IP4_1");
-  setLocalizedText(control("label3Message"), "IDS_IP4_2");
-  setLocalizedText(control("label3Note"), "IDS_IP4_4");
-  setLocalizedText(control("label3Hostname"), "IDS_IP4_3");
-  setLocalizedText(control("label4Step"), "IDS_STEP3");
-  setLocalizedText(control("label4Title"), "IDS_RADIO_IP");
-  setLocalizedText(control("label4Message"), "IDS_IP_TO_MAIN");
+  setLocalizedTexts(*this, kTexts);
 }
 
 void IpPages::startPage(int step) {

@@ -5,6 +5,7 @@
 
 #include "apps/maintenance/frame/localisation.h"
 #include "apps/maintenance/pages/settings/log_file.h"
+#include "apps/maintenance/pages/settings/page_texts.h"
 
 namespace qvr::mainte {
 
@@ -12,6 +13,12 @@ using wizard::localizedString;
 using wizard::setLocalizedText;
 
 namespace {
+
+// The fixed texts of the steps.
+constexpr OutletText kTexts[] = {
+    {"label1Step", "IDS_STEP1"},     {"label1Title", "IDS_LOG1_1"}, {"label1Message", "IDS_LOG1_2"},
+    {"button1Browse", "IDS_BROWSE"}, {"label2Step", "IDS_STEP2"},   {"label2Title", "IDS_LOG2_1"},
+};
 
 std::string& currentLogPath() {
   static std::string path;
@@ -47,12 +54,7 @@ void LogPages::viewDidLoad() {
 }
 
 void LogPages::setLanguage() {
-  setLocalizedText(control("label1Step"), "IDS_STEP1");
-  setLocalizedText(control("label1Title"), "IDS_LOG1_1");
-  setLocalizedText(control("label1Message"), "IDS_LOG1_2");
-  setLocalizedText(control("button1Browse"), "IDS_BROWSE");
-  setLocalizedText(control("label2Step"), "IDS_STEP2");
-  setLocalizedText(control("label2Title"), "IDS_LOG2_1");
+  setLocalizedTexts(*this, kTexts);
 }
 
 void LogPages::startPage(int step) {

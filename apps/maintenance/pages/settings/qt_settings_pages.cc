@@ -49,6 +49,13 @@ class ViewBuilder {
     row_ = 0;
     tab_->addWidget(page);
   }
+  // The step's number and title and, when asked, its message.
+  void heading(int n, bool message = true) {
+    const std::string step = std::to_string(n);
+    add<QLabel>("label" + step + "Step");
+    add<QLabel>("label" + step + "Title", 0, 3);
+    if (message) add<QLabel>("label" + step + "Message", 0, 3);
+  }
   template <class W>
   W* add(const std::string& outlet, int column = 0, int span = 1, bool newRow = true) {
     auto* widget = new W;
@@ -109,40 +116,29 @@ class QtProgressBar : public ProgressBar {
 std::unique_ptr<wizard::PagesView> ipView() {
   ViewBuilder b;
   b.step();
-  b.add<QLabel>("label1Step");
-  b.add<QLabel>("label1Title", 0, 3);
+  b.heading(1, false);
   b.matrix("matrix1Select", {"radio1Manual", "radio1Auto"});
   b.step();
-  b.add<QLabel>("label2Step");
-  b.add<QLabel>("label2Title", 0, 3);
-  b.add<QLabel>("label2Message", 0, 3);
+  b.heading(2);
   b.labelled("label2Address", "text2Address");
   b.labelled("label2Mask", "text2Mask");
   b.labelled("label2Gateway", "text2Gateway");
   b.step();
-  b.add<QLabel>("label3Step");
-  b.add<QLabel>("label3Title", 0, 3);
-  b.add<QLabel>("label3Message", 0, 3);
+  b.heading(3);
   b.labelled("label3Hostname", "text3Hostname");
   b.add<QLabel>("label3Note", 0, 3);
   b.step();
-  b.add<QLabel>("label4Step");
-  b.add<QLabel>("label4Title", 0, 3);
-  b.add<QLabel>("label4Message", 0, 3);
+  b.heading(4);
   return b.finish();
 }
 
 std::unique_ptr<wizard::PagesView> circView(CircPages& pages, const std::shared_ptr<bool>& alive) {
   ViewBuilder b;
   b.step();
-  b.add<QLabel>("label1Step");
-  b.add<QLabel>("label1Title", 0, 3);
-  b.add<QLabel>("label1Message", 0, 3);
+  b.heading(1);
   b.matrix("matrix1Schedule", {"radio1Schedule1", "radio1Schedule2"});
   b.step();
-  b.add<QLabel>("label2Step");
-  b.add<QLabel>("label2Title", 0, 3);
-  b.add<QLabel>("label2Message", 0, 3);
+  b.heading(2);
   b.add<QLabel>("label2Time", 0, 1, false);
   b.add<QLabel>("text2Time", 1);
   b.add<QLabel>("label2Sche", 0, 3);
@@ -158,22 +154,17 @@ std::unique_ptr<wizard::PagesView> circView(CircPages& pages, const std::shared_
   }
   b.add<QLabel>("label2Note", 0, 3);
   b.step();
-  b.add<QLabel>("label3Step");
-  b.add<QLabel>("label3Title", 0, 3);
-  b.add<QLabel>("label3Message", 0, 3);
+  b.heading(3);
   return b.finish();
 }
 
 std::unique_ptr<wizard::PagesView> humidView(HumidPages& pages, const std::shared_ptr<bool>& alive) {
   ViewBuilder b;
   b.step();
-  b.add<QLabel>("label1Step");
-  b.add<QLabel>("label1Title", 0, 3);
-  b.add<QLabel>("label1Message", 0, 3);
+  b.heading(1);
   b.matrix("matrix1Schedule", {"radio1Schedule1", "radio1Schedule2"});
   b.step();
-  b.add<QLabel>("label2Step");
-  b.add<QLabel>("label2Title", 0, 3);
+  b.heading(2, false);
   b.add<QLabel>("label2Time", 0, 1, false);
   b.add<QLabel>("text2Time", 1, 2);
   b.add<QLabel>("label2Weekday", 0, 1, false);
@@ -191,46 +182,35 @@ std::unique_ptr<wizard::PagesView> humidView(HumidPages& pages, const std::share
   b.add<QLabel>("label2Message", 0, 3);
   b.add<QLabel>("label2Note", 0, 3);
   b.step();
-  b.add<QLabel>("label3Step");
-  b.add<QLabel>("label3Title", 0, 3);
-  b.add<QLabel>("label3Message", 0, 3);
+  b.heading(3);
   b.matrix("matrix3Extension", {"radio3Extension1", "radio3Extension2", "radio3Extension3"});
   b.add<QLabel>("label3Note", 0, 3);
   b.step();
-  b.add<QLabel>("label4Step");
-  b.add<QLabel>("label4Title", 0, 3);
-  b.add<QLabel>("label4Message", 0, 3);
+  b.heading(4);
   return b.finish();
 }
 
 std::unique_ptr<wizard::PagesView> timeView() {
   ViewBuilder b;
   b.step();
-  b.add<QLabel>("label1Step");
-  b.add<QLabel>("label1Title", 0, 3);
+  b.heading(1, false);
   b.add<QLabel>("label1Time", 0, 1, false);
   b.add<QLabel>("text1Time", 1, 2);
   b.add<QLabel>("label1Message", 0, 3);
   b.add<QLabel>("label1Note", 0, 3);
   b.step();
-  b.add<QLabel>("label2Step");
-  b.add<QLabel>("label2Title", 0, 3);
-  b.add<QLabel>("label2Message", 0, 3);
+  b.heading(2);
   return b.finish();
 }
 
 std::unique_ptr<wizard::PagesView> logView() {
   ViewBuilder b;
   b.step();
-  b.add<QLabel>("label1Step");
-  b.add<QLabel>("label1Title", 0, 3);
-  b.add<QLabel>("label1Message", 0, 3);
+  b.heading(1);
   b.add<QLineEdit>("text1File", 0, 2, false);
   b.add<QPushButton>("button1Browse", 2);
   b.step();
-  b.add<QLabel>("label2Step");
-  b.add<QLabel>("label2Title", 0, 3);
-  b.add<QLabel>("label2Message", 0, 3);
+  b.heading(2);
   b.add<QProgressBar>("progress2Log", 0, 3);
   return b.finish();
 }

@@ -1,20 +1,29 @@
 #include "apps/maintenance/pages/settings/time_pages.h"
 
 #include "apps/maintenance/frame/localisation.h"
+#include "apps/maintenance/pages/settings/page_texts.h"
 
 namespace qvr::mainte {
 
-using wizard::setLocalizedText;
+namespace {
+
+// The fixed texts of the steps.
+constexpr OutletText kTexts[] = {
+    {"label1Step", "IDS_STEP1"},
+    {"label1Title", "IDS_LOCAL_TIME_SETTING1_1"},
+    {"label1Time", "IDS_CIRCULATION_SCHEDULE2_2"},
+    {"label1Note", "IDS_LOCAL_TIME_SETTING1_4"},
+    {"label1Message", "IDS_LOCAL_TIME_SETTING1_3"},
+    {"label2Step", "IDS_STEP2"},
+    {"label2Title", "IDS_RADIO_LOCAL_TIME_SETTING"},
+    {"label2Message", "IDS_LOCAL_TIME_SETTING1_MESSAGEBOX"},
+};
+
+}  // namespace
+
 
 void TimePages::setLanguage() {
-  setLocalizedText(control("label1Step"), "IDS_STEP1");
-  setLocalizedText(control("label1Title"), "IDS_LOCAL_TIME_SETTING1_1");
-  setLocalizedText(control("label1Time"), "IDS_CIRCULATION_SCHEDULE2_2");
-  setLocalizedText(control("label1Note"), "IDS_LOCAL_TIME_SETTING1_4");
-  setLocalizedText(control("label1Message"), "IDS_LOCAL_TIME_SETTING1_3");
-  setLocalizedText(control("label2Step"), "IDS_STEP2");
-  setLocalizedText(control("label2Title"), "IDS_RADIO_LOCAL_TIME_SETTING");
-  setLocalizedText(control("label2Message"), "IDS_LOCAL_TIME_SETTING1_MESSAGEBOX");
+  setLocalizedTexts(*this, kTexts);
 }
 
 void TimePages::startPage(int step) {
