@@ -27,6 +27,9 @@
 namespace qvr::mainte {
 namespace {
 
+// Wide enough for "HH:MM" and a few more typed characters.
+constexpr int kTimeFieldWidth = 120;
+
 QString name(const std::string& outlet) {
   return QString::fromStdString(outlet);
 }
@@ -147,6 +150,7 @@ std::unique_ptr<wizard::PagesView> circView(CircPages& pages, const std::shared_
   for (int i = 0; i < kCircFields; ++i) {
     QLineEdit* field = b.add<QLineEdit>(CircPages::timeOutlet(i), 0, 2, false);
     field->setProperty("tag", i);
+    field->setMaximumWidth(kTimeFieldWidth);
     onReturn(field, pages, alive);
     auto* cell = b.add<QRadioButton>("radio2Long" + std::to_string(i + 1), 2);
     cell->setProperty("tag", i);
@@ -176,6 +180,7 @@ std::unique_ptr<wizard::PagesView> humidView(HumidPages& pages, const std::share
     QLineEdit* stop = b.add<QLineEdit>(HumidPages::stopOutlet(d), 2);
     for (QLineEdit* field : {start, stop}) {
       field->setProperty("tag", d);
+      field->setMaximumWidth(kTimeFieldWidth);
       onReturn(field, pages, alive);
     }
   }
