@@ -7,7 +7,6 @@
 #include "apps/maintenance/app/app_delegate.h"
 #include "apps/maintenance/frame/recording_doubles.h"
 #include "apps/maintenance/frame/sample_pages_fixture.h"
-#include "tests/support/qt_application.h"
 
 namespace qvr::mainte {
 namespace {
@@ -193,14 +192,6 @@ TEST(AppDelegate, UnknownIdsEmptyTheHostView) {
     EXPECT_EQ(app.window.host.shown, nullptr) << id;
     app.app->setWizardPages(-1);
   }
-  app.app = std::make_unique<AppDelegate>(app.window, app.services.services(),
-                                          wizard::RecordingView::factory(1, &app.main));  // the real table
-  app.app->sheet().setDemoMode(true);
-  app.app->applicationDidFinishLaunching();
-  qvr::test::ensureQtApplication();  // the table's page sets come with their Qt views
-  app.app->setWizardPages(-11);      // the IP address configuration is read first, in demo mode 0
-  EXPECT_NE(app.window.host.shown, nullptr);
-  EXPECT_TRUE(app.services.alerts.shown.empty());
 }
 
 TEST(AppDelegate, IpPagesAlertOnAFailedReadAndStay) {

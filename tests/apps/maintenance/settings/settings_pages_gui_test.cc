@@ -10,9 +10,13 @@
 #include <filesystem>
 #include <string>
 
+#include "apps/maintenance/app/app_delegate.h"
 #include "apps/maintenance/app/page_sets.h"
+#include "apps/maintenance/frame/qt_pages_view.h"
+#include "apps/maintenance/frame/recording_doubles.h"
 #include "apps/maintenance/pages/settings/log_pages.h"
 #include "pages_fixture.h"
+#include "tests/support/qt_application.h"
 
 namespace qvr::mainte {
 namespace {
@@ -237,6 +241,34 @@ TEST_F(SettingsWalk, LogDownloadFillsTheBarAndNamesTheFile) {
   EXPECT_EQ(w.text("label2Message"), path + "\nIDS_LOG2_3");
   EXPECT_EQ(w.mask(), 7);
   std::filesystem::remove_all(dir);
+}
+
+TEST_F(SettingsWalk, TheUtilitysTableMakesEachSettingsPageSet) {
+  test::ensureQtApplication();
+  wizard::RecordingServices services;
+  wizard::RecordingWindow window;
+  AppDelegate app(window, services.services(), wizard::RecordingView::factory(1));
+  app.applicationDidFinishLaunching();
+  const struct {
+    int id;
+    const char* outlet;
+  } cases[] = {{kTimePagesId, "text1Time"},
+               {kCircPagesId, "text2Sche8"},
+               {kHumidPagesId, "check2Day7"},
+               {kIpPagesId, "text3Hostname"},
+               {kLogPagesId, "progress2Log"}};
+  for (const auto& c : cases) {
+    app.setWizardPages(c.id);
+    auto* shown = dynamic_cast<wizard::QtPagesView*>(window.host.shown);
+    ASSERT_NE(shown, nullptr) << c.id;
+    EXPECT_NE(shown->widget()->findChild<QWidget*>(c.outlet), nullptr) << c.id;
+    if (c.id == kIpPagesId) {
+      // The configuration read before the page set was made: manual.
+      EXPECT_EQ(shown->widget()->findChild<QButtonGroup*>("matrix1Select")->checkedId(), 0);
+    }
+    app.setWizardPages(-1);
+  }
+  EXPECT_TRUE(services.alerts.shown.empty());
 }
 
 }  // namespace
