@@ -6,7 +6,6 @@
 
 namespace qvr::mainte {
 
-
 namespace {
 
 // The fixed texts of the steps.

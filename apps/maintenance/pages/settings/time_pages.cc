@@ -21,7 +21,6 @@ constexpr OutletText kTexts[] = {
 
 }  // namespace
 
-
 void TimePages::setLanguage() {
   setLocalizedTexts(*this, kTexts);
 }
