@@ -220,5 +220,22 @@ TEST_F(Utility, TheProgramAnswersAndEndsOnSigterm) {
   std::filesystem::remove(log);
 }
 
+TEST_F(Utility, TheProgramRunsWithoutASessionBus) {
+  const std::string program = QVR7M_BINARY_DIR "/apps/maintenance/app/MaintenanceUtility";
+  std::string saved = getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr ? getenv("DBUS_SESSION_BUS_ADDRESS") : "";
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
+  std::string log = std::filesystem::temp_directory_path() / "qvr-mainte-nobus.log";
+  pid_t pid = test::startProcess(program, log);
+  setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), 1);
+  ASSERT_GT(pid, 0);
+  QTest::qWait(800);
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the program ended without a bus";
+  kill(pid, SIGTERM);
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  std::filesystem::remove(log);
+}
+
 }  // namespace
 }  // namespace qvr::mainte
