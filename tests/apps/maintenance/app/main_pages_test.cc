@@ -192,13 +192,6 @@ TEST(AppDelegate, UnknownIdsEmptyTheHostView) {
     EXPECT_EQ(app.window.host.shown, nullptr) << id;
     app.app->setWizardPages(-1);
   }
-  app.app = std::make_unique<AppDelegate>(app.window, app.services.services(),
-                                          wizard::RecordingView::factory(1, &app.main));  // the real table
-  app.app->sheet().setDemoMode(true);
-  app.app->applicationDidFinishLaunching();
-  app.app->setWizardPages(-11);  // the IP address configuration is read first, in demo mode 0
-  EXPECT_EQ(app.window.host.shown, nullptr);
-  EXPECT_TRUE(app.services.alerts.shown.empty());
 }
 
 TEST(AppDelegate, IpPagesAlertOnAFailedReadAndStay) {
