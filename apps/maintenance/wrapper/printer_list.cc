@@ -1,0 +1,36 @@
+#include "apps/maintenance/wrapper/printer_list.h"
+
+#include "qvr7m_printers.h"
+
+namespace qvr::wizard {
+namespace {
+
+struct ListContext {
+  PrinterList* list;
+  const PrinterValue* value;
+};
+
+bool storePrinter(QVR_PRINTER_TYPE type, const char* name, void* context) {
+  auto* list = static_cast<ListContext*>(context);
+  if (!name) return true;
+  // Assignment, not insertion: a name listed twice keeps its last value.
+  (*list->list)[name] = *list->value ? (*list->value)(type) : type;
+  return true;
+}
+
+}  // namespace
+
+PrinterList QvPrinter::getList(const PrinterValue& value) {
+  PrinterList list;
+  ListContext context{&list, &value};
+  // The walk's own result says nothing the list does not: it is not read.
+  QVR_EnumPrinter(kListMask, storePrinter, &context);
+  return list;
+}
+
+int QvPrinter::sendData(const std::string& name, const std::string& zep) {
+  int result = QVR_SendResource(name.c_str(), zep.c_str());
+  return result < 0 ? result - 1000 : result;
+}
+
+}  // namespace qvr::wizard
