@@ -1,0 +1,152 @@
+#include "apps/maintenance/pages/adjust/adjust_view_qt.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "apps/maintenance/frame/qt_pages_view.h"
+#include "apps/maintenance/pages/adjust/color_pages.h"
+#include "apps/maintenance/pages/adjust/feed_pages.h"
+#include "apps/maintenance/pages/adjust/fire_pages.h"
+#include "apps/maintenance/pages/adjust/pos_pages.h"
+#include "apps/maintenance/pages/adjust/same_pages.h"
+#include "apps/maintenance/pages/adjust/vrate_pages.h"
+
+namespace qvr::mainte {
+namespace {
+
+QString name(std::string_view outlet) {
+  return QString::fromUtf8(outlet.data(), static_cast<qsizetype>(outlet.size()));
+}
+
+template <class W>
+W* named(W* widget, std::string_view outlet) {
+  widget->setObjectName(name(outlet));
+  return widget;
+}
+
+// A radio matrix: one row per cell with its done indicator beside it, or one
+// row of two columns for a Yes/No result. The group belongs to `root`, where
+// the view finds it by name.
+QWidget* buildMatrix(const ControlLayout& c, QWidget* root) {
+  auto* box = new QWidget;
+  auto* grid = new QGridLayout(box);
+  grid->setContentsMargins(0, 0, 0, 0);
+  auto* group = named(new QButtonGroup(root), c.outlet);
+  const bool result = c.action == ControlAction::kResult;
+  for (std::size_t i = 0; i < c.cells.size(); ++i) {
+    auto* radio = named(new QRadioButton, c.cells[i]);
+    group->addButton(radio, static_cast<int>(i));
+    if (result) {
+      grid->addWidget(radio, 0, static_cast<int>(i));
+      continue;
+    }
+    grid->addWidget(radio, static_cast<int>(i), 0);
+    if (i < c.indicators.size() && !c.indicators[i].empty()) {
+      grid->addWidget(named(new QLabel, c.indicators[i]), static_cast<int>(i), 1);
+    }
+  }
+  return box;
+}
+
+QWidget* buildControl(const ControlLayout& c, QWidget* root) {
+  switch (c.kind) {
+    case ControlKind::kLabel: {
+      auto* label = named(new QLabel, c.outlet);
+      label->setWordWrap(true);
+      return label;
+    }
+    case ControlKind::kImage:
+      return named(new QLabel, c.outlet);
+    case ControlKind::kCheck:
+      return named(new QCheckBox, c.outlet);
+    case ControlKind::kMatrix:
+      return buildMatrix(c, root);
+    case ControlKind::kPopup:
+      return named(new QComboBox, c.outlet);
+    case ControlKind::kButton:
+      return named(new QPushButton, c.outlet);
+    case ControlKind::kTextField:
+      return named(new QLineEdit, c.outlet);
+  }
+  return new QWidget;
+}
+
+void addControls(const std::vector<ControlLayout>& controls, QVBoxLayout* column, QWidget* root) {
+  for (const ControlLayout& c : controls) column->addWidget(buildControl(c, root));
+  column->addStretch(1);
+}
+
+// Runs `select` on the page set once its view exists: the serial number
+// field's selection is a widget matter the page logic cannot reach.
+std::shared_ptr<wizard::NSWizardPages> makeVRatePages() {
+  auto pages = std::make_shared<VRatePages>(wizard::ViewFactory{});
+  VRatePages* raw = pages.get();
+  pages->setViewFactory([raw] {
+    QWidget* root = buildAdjustWidget(VRatePages::layout());
+    QPointer<QLineEdit> field = root->findChild<QLineEdit*>(QStringLiteral("text2Number"));
+    raw->setSelectWholeText([field] {
+      if (field == nullptr) return;
+      field->setFocus();
+      field->selectAll();
+    });
+    return std::make_unique<wizard::QtPagesView>(root);
+  });
+  return pages;
+}
+
+template <class Pages>
+std::shared_ptr<wizard::NSWizardPages> make() {
+  return std::make_shared<Pages>(
+      [] { return std::make_unique<wizard::QtPagesView>(buildAdjustWidget(Pages::layout())); });
+}
+
+}  // namespace
+
+QWidget* buildAdjustWidget(const PagesLayout& layout) {
+  auto* root = new QWidget;
+  auto* outer = new QVBoxLayout(root);
+  auto* tab = named(new QStackedWidget, "tab");
+  outer->addWidget(tab);
+  for (const auto& step : layout.steps) {
+    auto* page = new QWidget;
+    addControls(step, new QVBoxLayout(page), root);
+    tab->addWidget(page);
+  }
+  for (const PanelLayout& panel : layout.panels) {
+    auto* dialog = named(new QDialog(root), panel.outlet);
+    addControls(panel.controls, new QVBoxLayout(dialog), root);
+  }
+  return root;
+}
+
+std::shared_ptr<wizard::NSWizardPages> makeAdjustPages(int pagesId) {
+  switch (pagesId) {
+    case VRatePages::kPagesId:
+      return makeVRatePages();
+    case ColorPages::kPagesId:
+      return make<ColorPages>();
+    case FirePages::kPagesId:
+      return make<FirePages>();
+    case SamePages::kPagesId:
+      return make<SamePages>();
+    case FeedPages::kPagesId:
+      return make<FeedPages>();
+    case PosPages::kPagesId:
+      return make<PosPages>();
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace qvr::mainte
