@@ -1,0 +1,20 @@
+#include "apps/maintenance/app/page_sets.h"
+
+#include <map>
+
+// Page-set folders add their factory's header here, and one line per id to
+// the table below: {kColorPagesId, &makeColorPages}, where
+//   std::shared_ptr<wizard::NSWizardPages> makeColorPages(const PageSetContext&);
+// makes the page set with its Qt view.
+
+namespace qvr::mainte {
+
+PageSetFactory pageSetFactory(int id) {
+  static const std::map<int, PageSetFactory> table = {
+      // One line per page-set id, kept in id order.
+  };
+  auto it = table.find(id);
+  return it != table.end() ? it->second : PageSetFactory();
+}
+
+}  // namespace qvr::mainte

@@ -1,0 +1,14 @@
+#include "apps/maintenance/app/wizard_sheet.h"
+
+#include <string>
+
+#include "apps/maintenance/wrapper/printer_wrapper.h"
+
+namespace qvr::mainte {
+
+wizard::FrameServices WizardSheet::withMessageKeys(wizard::FrameServices services) {
+  services.alertKey = [](int code) { return std::string(wizard::QvBidiWrap::getErrMsg(code)); };
+  return services;
+}
+
+}  // namespace qvr::mainte
