@@ -1,5 +1,8 @@
 #include "apps/maintenance/wrapper/printer_list.h"
 
+#include <sys/stat.h>
+
+#include "platform/resource_folder.h"
 #include "qvr7m_printers.h"
 
 namespace qvr::wizard {
@@ -29,6 +32,11 @@ PrinterList QvPrinter::getList(const PrinterValue& value) {
 }
 
 int QvPrinter::sendData(const std::string& name, const std::string& zep) {
+  // The sender creates the print job before it reads the job file, so a
+  // missing file would leave a cancelled job in the queue: look first.
+  struct stat info {};
+  const std::string path = platform::resourceFolder() + zep + ".zeq7";
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return kMissingJobFile;
   int result = QVR_SendResource(name.c_str(), zep.c_str());
   return result < 0 ? result - 1000 : result;
 }

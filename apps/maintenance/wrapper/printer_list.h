@@ -20,6 +20,10 @@ using PrinterList = std::map<std::string, uint32_t>;
 // Turns a listed queue's full type mask into the value the list stores.
 using PrinterValue = std::function<uint32_t(uint32_t type)>;
 
+// sendData's code for a job file that is not in the resource folder: the
+// sender's -1 minus 1000.
+inline constexpr int kMissingJobFile = -1001;
+
 class QvPrinter {
  public:
   QvPrinter() = delete;
@@ -30,7 +34,7 @@ class QvPrinter {
   static PrinterList getList(const PrinterValue& value = {});
   // Sends the resource job file "<zep>.zeq7" of the resource folder to the
   // queue. Returns 0, or the sender's negative code minus 1000 (-1001 for a
-  // missing job file).
+  // missing job file, which creates no print job).
   static int sendData(const std::string& name, const std::string& zep);
 };
 
