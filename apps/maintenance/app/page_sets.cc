@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "apps/maintenance/pages/adjust/adjust_view_qt.h"
+
 // Page-set folders add their factory's header here, and one line per id to
 // the table below: {kColorPagesId, &makeColorPages}, where
 //   std::shared_ptr<wizard::NSWizardPages> makeColorPages(const PageSetContext&);
@@ -12,6 +14,8 @@ namespace qvr::mainte {
 PageSetFactory pageSetFactory(int id) {
   static const std::map<int, PageSetFactory> table = {
       // One line per page-set id, kept in id order.
+      {kVRatePagesId, &makeVRatePages}, {kColorPagesId, &makeColorPages}, {kFirePagesId, &makeFirePages},
+      {kSamePagesId, &makeSamePages},   {kFeedPagesId, &makeFeedPages},   {kPosPagesId, &makePosPages},
   };
   auto it = table.find(id);
   return it != table.end() ? it->second : PageSetFactory();

@@ -1,7 +1,6 @@
 #include "apps/maintenance/pages/adjust/adjust_pattern.h"
 
 #include "apps/maintenance/frame/localisation.h"
-#include "apps/maintenance/frame/wizard_sheet.h"
 
 namespace qvr::mainte {
 
@@ -16,7 +15,7 @@ std::vector<std::string> numberedItems(int count) {
 }
 
 AdjustPages::AdjustPages(const PagesLayout& layout, const PatternSteps& steps, wizard::ViewFactory view)
-    : NSWizardPages(std::move(view)), layout_(layout), steps_(steps) {}
+    : TaskPages(std::move(view)), layout_(layout), steps_(steps) {}
 
 void AdjustPages::setLanguage() {
   const auto apply = [this](const ControlLayout& c) {

@@ -10,10 +10,9 @@
 #include <span>
 #include <string_view>
 
-#include "apps/maintenance/frame/wizard_pages.h"
+#include "apps/maintenance/app/mainte_pages.h"
 #include "apps/maintenance/pages/adjust/adjust_layout.h"
 #include "apps/maintenance/pages/adjust/adjust_rules.h"
-#include "apps/maintenance/wrapper/wizard_sheet.h"
 
 namespace qvr::mainte {
 
@@ -34,7 +33,7 @@ struct PatternSteps {
 inline constexpr int kResultYes = 0;
 inline constexpr int kResultNo = 1;
 
-class AdjustPages : public wizard::NSWizardPages {
+class AdjustPages : public TaskPages {
  public:
   AdjustPages(const PagesLayout& layout, const PatternSteps& steps, wizard::ViewFactory view);
 
@@ -58,9 +57,9 @@ class AdjustPages : public wizard::NSWizardPages {
   virtual void textDidChange() {}
 
  protected:
-  // The printer operations and the state kept for the whole run.
-  NSWizardSheet& printer() { return printer_; }
-  bool isMachineSpecial() { return printer_.isMachineSpecial(); }
+  // The sheet's printer operations and the state kept for the whole run.
+  NSWizardSheet& printer() { return sheet(); }
+  bool isMachineSpecial() { return sheet().isMachineSpecial(); }
   void showAlert(int code);
   void showAlertIf(int code);
 
@@ -92,7 +91,6 @@ class AdjustPages : public wizard::NSWizardPages {
 
   const PagesLayout& layout_;
   PatternSteps steps_;
-  NSWizardSheet printer_;
 };
 
 // The done indicators' texts.

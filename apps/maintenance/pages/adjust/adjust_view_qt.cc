@@ -87,9 +87,9 @@ void addControls(const std::vector<ControlLayout>& controls, QVBoxLayout* column
   column->addStretch(1);
 }
 
-// Runs `select` on the page set once its view exists: the serial number
-// field's selection is a widget matter the page logic cannot reach.
-std::shared_ptr<wizard::NSWizardPages> makeVRatePages() {
+// The serial number field's selection is a widget matter the page logic
+// cannot reach: the view hands it a function that selects the field's text.
+std::shared_ptr<wizard::NSWizardPages> makeVRatePagesWithView() {
   auto pages = std::make_shared<VRatePages>(wizard::ViewFactory{});
   VRatePages* raw = pages.get();
   pages->setViewFactory([raw] {
@@ -130,23 +130,23 @@ QWidget* buildAdjustWidget(const PagesLayout& layout) {
   return root;
 }
 
-std::shared_ptr<wizard::NSWizardPages> makeAdjustPages(int pagesId) {
-  switch (pagesId) {
-    case VRatePages::kPagesId:
-      return makeVRatePages();
-    case ColorPages::kPagesId:
-      return make<ColorPages>();
-    case FirePages::kPagesId:
-      return make<FirePages>();
-    case SamePages::kPagesId:
-      return make<SamePages>();
-    case FeedPages::kPagesId:
-      return make<FeedPages>();
-    case PosPages::kPagesId:
-      return make<PosPages>();
-    default:
-      return nullptr;
-  }
+std::shared_ptr<wizard::NSWizardPages> makeVRatePages(const PageSetContext&) {
+  return makeVRatePagesWithView();
+}
+std::shared_ptr<wizard::NSWizardPages> makeColorPages(const PageSetContext&) {
+  return make<ColorPages>();
+}
+std::shared_ptr<wizard::NSWizardPages> makeFirePages(const PageSetContext&) {
+  return make<FirePages>();
+}
+std::shared_ptr<wizard::NSWizardPages> makeSamePages(const PageSetContext&) {
+  return make<SamePages>();
+}
+std::shared_ptr<wizard::NSWizardPages> makeFeedPages(const PageSetContext&) {
+  return make<FeedPages>();
+}
+std::shared_ptr<wizard::NSWizardPages> makePosPages(const PageSetContext&) {
+  return make<PosPages>();
 }
 
 }  // namespace qvr::mainte

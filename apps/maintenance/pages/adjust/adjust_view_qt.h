@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "apps/maintenance/app/page_sets.h"
 #include "apps/maintenance/frame/wizard_pages.h"
 #include "apps/maintenance/pages/adjust/adjust_layout.h"
 
@@ -16,8 +17,13 @@ namespace qvr::mainte {
 // its example panels; the caller owns it.
 QWidget* buildAdjustWidget(const PagesLayout& layout);
 
-// Returns a new page set of the adjustment task `pagesId` (-2 to -7) with
-// its Qt view, null for any other id.
-std::shared_ptr<wizard::NSWizardPages> makeAdjustPages(int pagesId);
+// Return a new page set of each adjustment task with its Qt view, for the
+// frame's page-set table.
+std::shared_ptr<wizard::NSWizardPages> makeVRatePages(const PageSetContext&);
+std::shared_ptr<wizard::NSWizardPages> makeColorPages(const PageSetContext&);
+std::shared_ptr<wizard::NSWizardPages> makeFirePages(const PageSetContext&);
+std::shared_ptr<wizard::NSWizardPages> makeSamePages(const PageSetContext&);
+std::shared_ptr<wizard::NSWizardPages> makeFeedPages(const PageSetContext&);
+std::shared_ptr<wizard::NSWizardPages> makePosPages(const PageSetContext&);
 
 }  // namespace qvr::mainte

@@ -9,7 +9,6 @@ namespace qvr::mainte {
 
 class ColorPages : public AdjustPages {
  public:
-  static constexpr int kPagesId = -3;
   static const PagesLayout& layout();
 
   explicit ColorPages(wizard::ViewFactory view);

@@ -9,7 +9,6 @@ namespace qvr::mainte {
 
 class FeedPages : public AdjustPages {
  public:
-  static constexpr int kPagesId = -6;
   static const PagesLayout& layout();
 
   explicit FeedPages(wizard::ViewFactory view);

@@ -8,7 +8,6 @@ namespace qvr::mainte {
 
 class FirePages : public AdjustPages {
  public:
-  static constexpr int kPagesId = -4;
   static const PagesLayout& layout();
 
   explicit FirePages(wizard::ViewFactory view);

@@ -9,7 +9,6 @@ namespace qvr::mainte {
 
 class PosPages : public AdjustPages {
  public:
-  static constexpr int kPagesId = -7;
   static const PagesLayout& layout();
 
   explicit PosPages(wizard::ViewFactory view);

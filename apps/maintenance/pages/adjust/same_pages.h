@@ -9,7 +9,6 @@ namespace qvr::mainte {
 
 class SamePages : public AdjustPages {
  public:
-  static constexpr int kPagesId = -5;
   static const PagesLayout& layout();
 
   explicit SamePages(wizard::ViewFactory view);

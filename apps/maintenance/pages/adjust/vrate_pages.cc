@@ -1,7 +1,6 @@
 #include "apps/maintenance/pages/adjust/vrate_pages.h"
 
 #include "apps/maintenance/frame/localisation.h"
-#include "apps/maintenance/frame/wizard_sheet.h"
 #include "apps/maintenance/pages/adjust/head_rows.h"
 
 namespace qvr::mainte {

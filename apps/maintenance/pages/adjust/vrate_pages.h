@@ -14,7 +14,6 @@ namespace qvr::mainte {
 
 class VRatePages : public AdjustPages {
  public:
-  static constexpr int kPagesId = -2;
   static const PagesLayout& layout();
 
   explicit VRatePages(wizard::ViewFactory view);

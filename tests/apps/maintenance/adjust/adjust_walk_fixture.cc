@@ -4,9 +4,8 @@
 #include <QKeyEvent>
 #include <QTest>
 
+#include "apps/maintenance/app/page_sets.h"
 #include "apps/maintenance/frame/qt_pages_view.h"
-#include "apps/maintenance/pages/adjust/adjust_view_qt.h"
-#include "apps/maintenance/wrapper/printer_wrapper.h"
 #include "tests/support/qt_application.h"
 
 namespace qvr::test {
@@ -16,9 +15,8 @@ AdjustWalk::AdjustWalk(bool demo, uint32_t machineType)
           host_, [this](int n) { (n < 0 ? pagesId_ : mask_) = n; }, services_.services()) {
   ensureQtApplication();
   mainte::NSWizardSheet::resetStateForTest();
-  services_.alertKey = [](int code) { return std::string(wizard::QvBidiWrap::getErrMsg(code)); };
-  printer.setDemoMode(demo);
-  printer.setMachineType(machineType);
+  sheet_.setDemoMode(demo);
+  sheet_.setMachineType(machineType);
 }
 
 AdjustWalk::~AdjustWalk() {
@@ -27,7 +25,7 @@ AdjustWalk::~AdjustWalk() {
 }
 
 void AdjustWalk::open(int pagesId) {
-  pages_ = mainte::makeAdjustPages(pagesId);
+  pages_ = mainte::pageSetFactory(pagesId)({});
   pagesId_ = 0;
   sheet_.setPages(pages_);
 }

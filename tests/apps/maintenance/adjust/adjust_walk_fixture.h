@@ -10,9 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "apps/maintenance/app/wizard_sheet.h"
 #include "apps/maintenance/frame/recording_doubles.h"
-#include "apps/maintenance/frame/wizard_sheet.h"
-#include "apps/maintenance/wrapper/wizard_sheet.h"
 
 namespace qvr::test {
 
@@ -28,7 +27,8 @@ class AdjustWalk {
   AdjustWalk(bool demo, uint32_t machineType);
   ~AdjustWalk();
 
-  // Shows a new page set of task `pagesId`, as the main page does.
+  // Shows a new page set of task `pagesId` from the page-set table, as the
+  // main page's Next does.
   void open(int pagesId);
   wizard::NSWizardPages& pages() { return *pages_; }
   wizard::Control& control(const std::string& outlet) { return pages_->control(outlet); }
@@ -49,7 +49,8 @@ class AdjustWalk {
   std::vector<int> alertCodes() const;
   void clearAlerts() { services_.alerts.shown.clear(); }
 
-  mainte::NSWizardSheet printer;
+  // The sheet's printer operations and state.
+  mainte::NSWizardSheet& printer() { return sheet_; }
 
  private:
   QWidget* root();
@@ -58,7 +59,7 @@ class AdjustWalk {
   wizard::RecordingHost host_;
   int mask_ = -1;
   int pagesId_ = 0;
-  wizard::NSWizardSheet sheet_;
+  mainte::WizardSheet sheet_;
   std::shared_ptr<wizard::NSWizardPages> pages_;
 };
 

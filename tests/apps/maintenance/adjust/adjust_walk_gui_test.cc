@@ -61,7 +61,7 @@ TEST(VRateWalk, EveryRowToCompletion) {
       w.next();
     }
     EXPECT_EQ(w.step(), 2);
-    EXPECT_EQ(w.printer.getVRateDone(), special ? 63u : 15u);
+    EXPECT_EQ(w.printer().getVRateDone(), special ? 63u : 15u);
     w.next();
     EXPECT_EQ(w.pagesIdReported(), -1);
   }
@@ -76,7 +76,7 @@ TEST(VRateWalk, NewValueShownOnTheNextVisitOfTheRow) {
   w.click("radio1Color1");
   w.next();
   EXPECT_EQ(w.control("popup2VRate").selectedIndex(), 0);
-  EXPECT_EQ(w.printer.getVRateDone(), 1u);
+  EXPECT_EQ(w.printer().getVRateDone(), 1u);
 }
 
 TEST(VRateWalk, SerialNumbers) {
@@ -106,12 +106,12 @@ TEST(VRateWalk, SerialNumbers) {
     if (c.accepted) {
       EXPECT_EQ(w.step(), 0);
       EXPECT_TRUE(w.alertCodes().empty());
-      EXPECT_EQ(w.printer.getVRateDone(), 1u << c.row);
+      EXPECT_EQ(w.printer().getVRateDone(), 1u << c.row);
     } else {
       EXPECT_EQ(w.step(), 1);
       EXPECT_EQ(w.alertCodes(), std::vector<int>{-223});
       EXPECT_EQ(w.field("text2Number")->selectedText(), w.field("text2Number")->text());
-      EXPECT_EQ(w.printer.getVRateDone(), 0u);
+      EXPECT_EQ(w.printer().getVRateDone(), 0u);
     }
   }
 }
@@ -122,7 +122,7 @@ TEST(VRateWalk, OutsideDemonstrationNextWaitsForAnEdit) {
   AdjustWalk w(true, kSpecialMachine);
   w.open(-2);
   w.next();
-  w.printer.setDemoMode(false);
+  w.printer().setDemoMode(false);
   w.back();
   w.next();
   ASSERT_EQ(w.step(), 1);
@@ -175,7 +175,7 @@ TEST(ColorWalk, BothPairsThenCompletion) {
       }
     }
     EXPECT_EQ(w.step(), 7);
-    EXPECT_EQ(w.printer.getColorDone(), special ? 5u : 1u);
+    EXPECT_EQ(w.printer().getColorDone(), special ? 5u : 1u);
     w.next();
     EXPECT_EQ(w.pagesIdReported(), -1);
   }
@@ -209,7 +209,7 @@ TEST(ColorWalk, ReadjustBackAndReturn) {
   w.click("button6Return");
   EXPECT_EQ(w.step(), 2);
   EXPECT_FALSE(w.control("check2Reset").isChecked());
-  EXPECT_EQ(w.printer.getColorDone(), 0u);
+  EXPECT_EQ(w.printer().getColorDone(), 0u);
 }
 
 TEST(FireWalk, EveryRowAndTheDoneBitClearedOnThePrint) {
@@ -236,26 +236,26 @@ TEST(FireWalk, EveryRowAndTheDoneBitClearedOnThePrint) {
       w.next();
     }
     EXPECT_EQ(w.step(), 7);
-    EXPECT_EQ(w.printer.getFireDone(), special ? 63u : 15u);
+    EXPECT_EQ(w.printer().getFireDone(), special ? 63u : 15u);
   }
 }
 
 TEST(FireWalk, ChoosingADoneRowAgainClearsItAtThePrint) {
   AdjustWalk w(true, kSpecialMachine);
-  w.printer.setFireDone(0b000011);
+  w.printer().setFireDone(0b000011);
   w.open(-4);
   w.click("check0Finish");
   w.next();
   EXPECT_EQ(w.control("matrix1Head").selectedIndex(), 2);
   w.click("radio1Color1");
   w.next();
-  EXPECT_EQ(w.printer.getFireDone(), 0b000011u) << "choosing the row changes nothing yet";
+  EXPECT_EQ(w.printer().getFireDone(), 0b000011u) << "choosing the row changes nothing yet";
   w.back();
   EXPECT_EQ(w.control("matrix1Head").selectedIndex(), 2) << "Back refreshes the head choice";
   w.click("radio1Color1");
   w.next();
   w.next();
-  EXPECT_EQ(w.printer.getFireDone(), 0b000010u);
+  EXPECT_EQ(w.printer().getFireDone(), 0b000010u);
   w.back();
   w.back();
   EXPECT_EQ(w.control("label1Color1").text(), done(false));
@@ -289,21 +289,21 @@ TEST(SameWalk, HeadsResetAndExamplePanel) {
       w.next();
     }
     EXPECT_EQ(w.step(), 7);
-    EXPECT_EQ(w.printer.getSameDone(), special ? 7u : 3u);
+    EXPECT_EQ(w.printer().getSameDone(), special ? 7u : 3u);
   }
   // A done head keeps its bit without Reset and loses it with Reset.
   AdjustWalk w(true, kSpecialMachine);
-  w.printer.setSameDone(7);
+  w.printer().setSameDone(7);
   w.open(-5);
   w.click("check0Finish");
   w.next();
   w.next();
   w.next();
-  EXPECT_EQ(w.printer.getSameDone(), 7u);
+  EXPECT_EQ(w.printer().getSameDone(), 7u);
   w.back();
   w.click("check2Reset");
   w.next();
-  EXPECT_EQ(w.printer.getSameDone(), 6u);
+  EXPECT_EQ(w.printer().getSameDone(), 6u);
 }
 
 TEST(PosWalk, PaperBothHeadsAndReturn) {
@@ -337,7 +337,7 @@ TEST(PosWalk, PaperBothHeadsAndReturn) {
       }
     }
     EXPECT_EQ(w.step(), 7);
-    EXPECT_EQ(w.printer.getPosDone(), special ? 5u : 1u);
+    EXPECT_EQ(w.printer().getPosDone(), special ? 5u : 1u);
   }
   AdjustWalk w(true, kSpecialMachine);
   w.open(-7);
@@ -405,7 +405,7 @@ TEST(AdjustFailures, StepAndChoicesStay) {
   for (int i = 0; i < 3; ++i) w.next();
   ASSERT_EQ(w.step(), 4);
   w.control("popup4Number").setSelectedIndex(7);
-  w.printer.setDemoMode(false);
+  w.printer().setDemoMode(false);
   w.next();
   EXPECT_EQ(w.step(), 4);
   EXPECT_EQ(w.control("popup4Number").selectedIndex(), 7);
@@ -420,11 +420,11 @@ TEST(AdjustFailures, StepAndChoicesStay) {
 // choosing another printer (which clears them) shows none.
 TEST(AdjustMasks, KeptAcrossPageSetsClearedWithThePrinter) {
   AdjustWalk w(true, kSpecialMachine);
-  w.printer.setVRateDone(1);
-  w.printer.setColorDone(1);
-  w.printer.setFireDone(1);
-  w.printer.setSameDone(1);
-  w.printer.setPosDone(1);
+  w.printer().setVRateDone(1);
+  w.printer().setColorDone(1);
+  w.printer().setFireDone(1);
+  w.printer().setSameDone(1);
+  w.printer().setPosDone(1);
   struct Task {
     int id;
     const char* indicator;
@@ -436,7 +436,7 @@ TEST(AdjustMasks, KeptAcrossPageSetsClearedWithThePrinter) {
                                    {-5, "label1Color", 1},
                                    {-7, "label7Color", 1}}};
   for (bool cleared : {false, true}) {
-    if (cleared) w.printer.resetAllDone();
+    if (cleared) w.printer().resetAllDone();
     for (const Task& t : tasks) {
       SCOPED_TRACE(t.id);
       w.open(t.id);
