@@ -396,6 +396,32 @@ TEST(FeedWalk, ReturnSkipsThePrintUntilLeftForward) {
   EXPECT_EQ(w.step(), 1);
 }
 
+// No on the result step, then Return: where each set goes, and that the
+// head or background chosen for the pass is kept.
+TEST(AdjustReturn, EachSetGoesToItsOwnStep) {
+  struct Case {
+    int id;
+    const char* confirm;  // ticked first, "" for none
+    int nextsToResult;
+    const char* result;  // "6" or "5": the outlets' step number
+    int returnStep;
+  };
+  for (const Case& c :
+       {Case{-3, "check0Finish", 5, "6", 2}, Case{-4, "check0Finish", 6, "6", 1}, Case{-5, "check0Finish", 6, "6", 1},
+        Case{-7, "", 5, "5", 0}, Case{-6, "check1Finish", 5, "6", 1}}) {
+    SCOPED_TRACE(c.id);
+    AdjustWalk w(true, kSpecialMachine);
+    w.open(c.id);
+    if (*c.confirm != 0) w.click(c.confirm);
+    for (int i = 0; i < c.nextsToResult; ++i) w.next();
+    ASSERT_EQ(w.step(), c.id == -6 ? 5 : 6);
+    w.click(std::string("radio") + c.result + "No");
+    w.click(std::string("button") + c.result + "Return");
+    EXPECT_EQ(w.step(), c.returnStep);
+    EXPECT_TRUE(w.alertCodes().empty());
+  }
+}
+
 // Outside demonstration mode with no printer chosen every operation fails
 // (1000): the alert shows, the step and the pop-up choice stay.
 TEST(AdjustFailures, StepAndChoicesStay) {
