@@ -2,6 +2,7 @@
 // queue whose printer is the emulator: the commands each set sends, byte for
 // byte, the test prints that reach the raw port, and the refusals.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include "tests/apps/maintenance/adjust/adjust_cups_fixture.h"
 #include "tests/apps/maintenance/adjust/adjust_walk_fixture.h"
@@ -93,6 +94,43 @@ TEST_F(AdjustCupsTest, RefusedResetSendsNoTestPrint) {
   EXPECT_EQ(w.alertCodes(), std::vector<int>{6});
   EXPECT_TRUE(rawJobs(0).empty());
   EXPECT_EQ(w.printer().getColorDone(), 0u);
+}
+
+// A test print the resource folder lacks: -1001 and the step stays.
+TEST_F(AdjustCupsTest, MissingTestPrintKeepsTheStep) {
+  startPrinter("127.0.0.205");
+  ::setenv("QVR7M_RESOURCE_DIR", "/nonexistent-qvr7m-resources", 1);
+  QueueWalk w;
+  w.open(-5);
+  w.click("check0Finish");
+  w.next();
+  w.next();
+  w.next();
+  EXPECT_EQ(w.step(), 2);
+  EXPECT_EQ(w.alertCodes(), std::vector<int>{-1001});
+  EXPECT_TRUE(rawJobs(0).empty());
+}
+
+// EEPROM blocks shorter than the bytes read: 1006, and nothing is sent.
+TEST_F(AdjustCupsTest, ShortEepromBlocksAreRefused) {
+  const nlohmann::json shortBlock = {{"field1", 32787}, {"field2", 19}, {"hex", std::string(80, '0')}};
+  startPrinter("127.0.0.206", {{"eeprom_blocks", {{"32787", shortBlock}, {"32790", shortBlock}}}});
+  QueueWalk vrate;
+  vrate.open(-2);
+  vrate.next();
+  EXPECT_EQ(vrate.step(), 0);
+  EXPECT_EQ(vrate.alertCodes(), std::vector<int>{1006});
+
+  QueueWalk w;
+  w.open(-7);
+  w.next();
+  w.next();
+  w.next();
+  ASSERT_EQ(w.step(), 4);
+  w.next();
+  EXPECT_EQ(w.step(), 4);
+  EXPECT_EQ(w.alertCodes(), std::vector<int>{1006});
+  EXPECT_TRUE(payloads(63).empty());
 }
 
 TEST_F(AdjustCupsTest, FiringOfWhiteHead2) {
