@@ -1,0 +1,11 @@
+// The main page's widgets: the printer choice above the task list.
+#pragma once
+
+#include "apps/maintenance/frame/controls.h"
+
+namespace qvr::mainte {
+
+// Returns the factory of the main page's Qt view.
+wizard::ViewFactory mainPagesView();
+
+}  // namespace qvr::mainte
