@@ -15,7 +15,7 @@ constexpr int kCloseBack = 3, kAll = 7;
 // A walk on the queue, outside demonstration mode, on a machine with special
 // ink.
 struct QueueWalk : AdjustWalk {
-  QueueWalk() : AdjustWalk(false, kSpecialMachine) { printer().setPrinter("QVR7m_Adjust"); }
+  QueueWalk() : AdjustWalk(false, kSpecialMachine, "QVR7m_Adjust") {}
 };
 
 TEST_F(AdjustCupsTest, VRateSendsTheNormalisedSerialThenTheVRating) {

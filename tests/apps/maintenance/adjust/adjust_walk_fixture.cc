@@ -2,36 +2,63 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QTest>
+#include <algorithm>
+#include <array>
+#include <stdexcept>
 
-#include "apps/maintenance/app/page_sets.h"
 #include "apps/maintenance/frame/qt_pages_view.h"
 #include "tests/support/qt_application.h"
 
 namespace qvr::test {
+namespace {
 
-AdjustWalk::AdjustWalk(bool demo, uint32_t machineType)
-    : sheet_(
-          host_, [this](int n) { (n < 0 ? pagesId_ : mask_) = n; }, services_.services()) {
+// The page-set ids of the main page's task list, in menu order.
+constexpr std::array<int, 11> kMenuIds{-2, -3, -4, -5, -6, -7, -11, -12, -8, -9, -10};
+
+}  // namespace
+
+AdjustWalk::AdjustWalk(bool demo, uint32_t machineType, const std::string& printer) {
   ensureQtApplication();
   mainte::NSWizardSheet::resetStateForTest();
-  sheet_.setDemoMode(demo);
-  sheet_.setMachineType(machineType);
+  app_ =
+      std::make_unique<mainte::AppDelegate>(window_, services_.services(), wizard::RecordingView::factory(1, &main_));
+  app_->sheet().setDemoMode(demo);
+  app_->applicationDidFinishLaunching();
+  services_.queue.runPending();
+  // The printer is chosen once, as on a first visit of the main page, so
+  // that masks a test sets before opening a task belong to it.
+  choosePrinter(printer, machineType);
+  app_->pushNext();
+  app_->setWizardPages(wizard::kMainPagesId);
 }
 
 AdjustWalk::~AdjustWalk() {
-  sheet_.setPages(nullptr);
+  app_.reset();
   mainte::NSWizardSheet::resetStateForTest();
 }
 
+void AdjustWalk::choosePrinter(const std::string& name, uint32_t machineType) {
+  if (!onMainPage()) app_->setWizardPages(wizard::kMainPagesId);
+  wizard::Control& popup = main_->control("popupPrinter");
+  popup.removeAllItems();
+  popup.addItem(name, machineType);
+  popup.setSelectedIndex(0);
+}
+
+bool AdjustWalk::onMainPage() {
+  return app_->sheet().pages() == app_->mainPages();
+}
+
 void AdjustWalk::open(int pagesId) {
-  pages_ = mainte::pageSetFactory(pagesId)({});
-  pagesId_ = 0;
-  sheet_.setPages(pages_);
+  if (!onMainPage()) app_->setWizardPages(wizard::kMainPagesId);
+  const auto* it = std::find(kMenuIds.begin(), kMenuIds.end(), pagesId);
+  app_->mainPages()->selectMenuIndex(static_cast<int>(it - kMenuIds.begin()));
+  app_->pushNext();
+  if (onMainPage()) throw std::runtime_error("task " + std::to_string(pagesId) + " was not shown");
 }
 
 QWidget* AdjustWalk::root() {
-  return static_cast<wizard::QtPagesView&>(pages_->view()).widget();
+  return static_cast<wizard::QtPagesView&>(pages().view()).widget();
 }
 
 void AdjustWalk::click(const std::string& outlet) {
@@ -48,14 +75,20 @@ void AdjustWalk::type(const std::string& outlet, const std::string& text) {
   QLineEdit* edit = field(outlet);
   edit->selectAll();
   if (text.empty()) {
-    QTest::keyClick(edit, Qt::Key_Backspace);
-  } else {
-    // Key events carrying the characters, so that any width can be typed.
-    for (QChar ch : QString::fromStdString(text)) {
-      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-      QApplication::sendEvent(edit, &press);
-    }
+    QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QApplication::sendEvent(edit, &erase);
+    return;
   }
+  // Key events carrying the characters, so that any width can be typed.
+  for (QChar ch : QString::fromStdString(text)) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(edit, &press);
+  }
+}
+
+int AdjustWalk::mask() {
+  services_.queue.runPending();
+  return window_.enabledMask();
 }
 
 std::vector<int> AdjustWalk::alertCodes() const {

@@ -1,7 +1,8 @@
-// A wizard sheet showing one adjustment page set with its Qt view, for walks
-// through the steps: buttons are pressed on the sheet, controls are clicked as
-// the operator would, and the reported masks, alerts and page-set ids are
-// recorded.
+// The maintenance utility with its window's buttons as flags, for walks
+// through the adjustment page sets: tasks are chosen on the main page and
+// entered with its Next, as the operator does; buttons are pressed through
+// the AppDelegate; controls are clicked on the page sets' Qt views; the
+// buttons are read after the deferred button reports have run.
 #pragma once
 
 #include <QAbstractButton>
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/maintenance/app/wizard_sheet.h"
+#include "apps/maintenance/app/app_delegate.h"
 #include "apps/maintenance/frame/recording_doubles.h"
 
 namespace qvr::test {
@@ -22,45 +23,45 @@ inline constexpr uint32_t kPlainMachine = 0x40000000;
 
 class AdjustWalk {
  public:
-  // Starts from the state of a fresh program: demonstration mode as given,
-  // the machine type, no masks.
-  AdjustWalk(bool demo, uint32_t machineType);
+  // Starts the utility with demonstration mode as given and the main page
+  // offering one printer of that name and type mask, already chosen.
+  AdjustWalk(bool demo, uint32_t machineType, const std::string& printer = "Virtual Printer");
   ~AdjustWalk();
 
-  // Shows a new page set of task `pagesId` from the page-set table, as the
-  // main page's Next does.
+  // Returns to the main page (when a task is shown), chooses task `pagesId`
+  // and presses Next: a new page set from the page-set table.
   void open(int pagesId);
-  wizard::NSWizardPages& pages() { return *pages_; }
-  wizard::Control& control(const std::string& outlet) { return pages_->control(outlet); }
-  int step() { return pages_->page(); }
+  // The operator picks another printer on the main page.
+  void choosePrinter(const std::string& name, uint32_t machineType);
+  bool onMainPage();
 
-  void next() { sheet_.actionNextButton(); }
-  void back() { sheet_.actionBackButton(); }
+  wizard::NSWizardPages& pages() { return *app_->sheet().pages(); }
+  wizard::Control& control(const std::string& outlet) { return pages().control(outlet); }
+  int step() { return pages().page(); }
+  void next() { app_->pushNext(); }
+  void back() { app_->pushBack(); }
   // Clicks a button, check box or radio cell as the operator would.
   void click(const std::string& outlet);
-  // The operator types `text` into a field (replacing what it holds).
+  // The operator types `text` into a field, replacing what it holds.
   void type(const std::string& field, const std::string& text);
   QLineEdit* field(const std::string& outlet);
 
-  // The last button mask reported; the last page-set id reported (0 none).
-  int mask() const { return mask_; }
-  int pagesIdReported() const { return pagesId_; }
+  // The enabled buttons, once the deferred reports have run.
+  int mask();
   // Codes of the alerts shown, from their informative texts.
   std::vector<int> alertCodes() const;
   void clearAlerts() { services_.alerts.shown.clear(); }
 
   // The sheet's printer operations and state.
-  mainte::NSWizardSheet& printer() { return sheet_; }
+  mainte::WizardSheet& printer() { return app_->sheet(); }
 
  private:
   QWidget* root();
 
   wizard::RecordingServices services_;
-  wizard::RecordingHost host_;
-  int mask_ = -1;
-  int pagesId_ = 0;
-  mainte::WizardSheet sheet_;
-  std::shared_ptr<wizard::NSWizardPages> pages_;
+  wizard::RecordingWindow window_;
+  wizard::RecordingView* main_ = nullptr;
+  std::unique_ptr<mainte::AppDelegate> app_;
 };
 
 }  // namespace qvr::test

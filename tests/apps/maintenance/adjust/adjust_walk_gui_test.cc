@@ -63,7 +63,7 @@ TEST(VRateWalk, EveryRowToCompletion) {
     EXPECT_EQ(w.step(), 2);
     EXPECT_EQ(w.printer().getVRateDone(), special ? 63u : 15u);
     w.next();
-    EXPECT_EQ(w.pagesIdReported(), -1);
+    EXPECT_TRUE(w.onMainPage());
   }
 }
 
@@ -177,7 +177,7 @@ TEST(ColorWalk, BothPairsThenCompletion) {
     EXPECT_EQ(w.step(), 7);
     EXPECT_EQ(w.printer().getColorDone(), special ? 5u : 1u);
     w.next();
-    EXPECT_EQ(w.pagesIdReported(), -1);
+    EXPECT_TRUE(w.onMainPage());
   }
 }
 
@@ -383,7 +383,7 @@ TEST(FeedWalk, BothAdjustmentsToTheMainMenu) {
   EXPECT_EQ(w.step(), 9);
   EXPECT_EQ(w.mask(), kAll);
   w.next();
-  EXPECT_EQ(w.pagesIdReported(), -1);
+  EXPECT_TRUE(w.onMainPage());
 }
 
 TEST(FeedWalk, ReturnSkipsThePrintUntilLeftForward) {
@@ -422,8 +422,8 @@ TEST(AdjustReturn, EachSetGoesToItsOwnStep) {
   }
 }
 
-// Outside demonstration mode with no printer chosen every operation fails
-// (1000): the alert shows, the step and the pop-up choice stay.
+// Outside demonstration mode on a printer that no queue has, every operation
+// fails (1001): the alert shows, the step and the pop-up choice stay.
 TEST(AdjustFailures, StepAndChoicesStay) {
   AdjustWalk w(true, kSpecialMachine);
   w.open(-3);
@@ -435,17 +435,19 @@ TEST(AdjustFailures, StepAndChoicesStay) {
   w.next();
   EXPECT_EQ(w.step(), 4);
   EXPECT_EQ(w.control("popup4Number").selectedIndex(), 7);
-  EXPECT_EQ(w.alertCodes(), std::vector<int>{1000});
+  EXPECT_EQ(w.alertCodes(), std::vector<int>{1001});
   w.back();
   w.back();
   w.next();
   EXPECT_EQ(w.step(), 2) << "the failed test print keeps the step";
 }
 
-// Done masks belong to the printer: a new page set of the task shows them,
-// choosing another printer (which clears them) shows none.
-TEST(AdjustMasks, KeptAcrossPageSetsClearedWithThePrinter) {
+// Done masks belong to the printer: leaving a task and choosing it again
+// keeps its indicators; choosing another printer on the main page clears
+// those of all five tasks.
+TEST(AdjustMasks, KeptAcrossPageSetsClearedWithAnotherPrinter) {
   AdjustWalk w(true, kSpecialMachine);
+  w.open(-2);
   w.printer().setVRateDone(1);
   w.printer().setColorDone(1);
   w.printer().setFireDone(1);
@@ -461,15 +463,18 @@ TEST(AdjustMasks, KeptAcrossPageSetsClearedWithThePrinter) {
                                    {-4, "label1Color1", 1},
                                    {-5, "label1Color", 1},
                                    {-7, "label7Color", 1}}};
-  for (bool cleared : {false, true}) {
-    if (cleared) w.printer().resetAllDone();
+  for (bool otherPrinter : {false, true}) {
+    if (otherPrinter) w.choosePrinter("Another Printer", kSpecialMachine);
     for (const Task& t : tasks) {
       SCOPED_TRACE(t.id);
       w.open(t.id);
       w.pages().selectPage(t.headStep, true);
-      EXPECT_EQ(w.control(t.indicator).text(), done(!cleared));
+      EXPECT_EQ(w.control(t.indicator).text(), done(!otherPrinter));
     }
   }
+  EXPECT_EQ(w.printer().getVRateDone() | w.printer().getColorDone() | w.printer().getFireDone() |
+                w.printer().getSameDone() | w.printer().getPosDone(),
+            0u);
 }
 
 TEST(StepPictures, EveryPictureLoads) {
