@@ -64,6 +64,12 @@ QWidget* buildControl(const ControlLayout& c, QWidget* root) {
     case ControlKind::kLabel: {
       auto* label = named(new QLabel, c.outlet);
       label->setWordWrap(true);
+      if (c.outlet.ends_with("Title")) {
+        QFont font = label->font();
+        font.setBold(true);
+        font.setPointSizeF(font.pointSizeF() * 1.2);
+        label->setFont(font);
+      }
       return label;
     }
     case ControlKind::kImage:
@@ -72,18 +78,29 @@ QWidget* buildControl(const ControlLayout& c, QWidget* root) {
       return named(new QCheckBox, c.outlet);
     case ControlKind::kMatrix:
       return buildMatrix(c, root);
-    case ControlKind::kPopup:
-      return named(new QComboBox, c.outlet);
+    case ControlKind::kPopup: {
+      auto* popup = named(new QComboBox, c.outlet);
+      popup->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+      return popup;
+    }
     case ControlKind::kButton:
       return named(new QPushButton, c.outlet);
-    case ControlKind::kTextField:
-      return named(new QLineEdit, c.outlet);
+    case ControlKind::kTextField: {
+      auto* field = named(new QLineEdit, c.outlet);
+      field->setMaximumWidth(field->fontMetrics().horizontalAdvance(QLatin1Char('W')) * 16);
+      return field;
+    }
   }
   return new QWidget;
 }
 
 void addControls(const std::vector<ControlLayout>& controls, QVBoxLayout* column, QWidget* root) {
-  for (const ControlLayout& c : controls) column->addWidget(buildControl(c, root));
+  for (const ControlLayout& c : controls) {
+    // Texts take the page's width; pop-ups, fields and buttons their own.
+    const bool own =
+        c.kind == ControlKind::kPopup || c.kind == ControlKind::kTextField || c.kind == ControlKind::kButton;
+    column->addWidget(buildControl(c, root), 0, own ? Qt::AlignLeft : Qt::Alignment());
+  }
   column->addStretch(1);
 }
 
