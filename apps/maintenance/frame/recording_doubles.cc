@@ -59,14 +59,15 @@ void RecordingView::operate(std::string_view outlet) {
 std::optional<std::string> ScriptedFileChooser::chooseFile(const std::string& start,
                                                            const std::vector<std::string>& extensions) {
   requests.push_back({false, start, extensions});
-  if (answers.empty()) return std::nullopt;
-  auto answer = answers.front();
-  answers.pop_front();
-  return answer;
+  return nextAnswer();
 }
 
 std::optional<std::string> ScriptedFileChooser::chooseFolder(const std::string& start) {
   requests.push_back({true, start, {}});
+  return nextAnswer();
+}
+
+std::optional<std::string> ScriptedFileChooser::nextAnswer() {
   if (answers.empty()) return std::nullopt;
   auto answer = answers.front();
   answers.pop_front();

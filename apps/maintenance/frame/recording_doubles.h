@@ -130,6 +130,9 @@ class ScriptedFileChooser : public FileChooser {
   std::vector<Request> requests;
   std::optional<std::string> chooseFile(const std::string& start, const std::vector<std::string>& extensions) override;
   std::optional<std::string> chooseFolder(const std::string& start) override;
+
+ private:
+  std::optional<std::string> nextAnswer();
 };
 
 // A clock that moves only when told; advance() fires due timers in order.

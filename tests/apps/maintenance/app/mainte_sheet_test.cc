@@ -73,7 +73,10 @@ TEST(MainteStrings, EveryKeyInTheCodeHasAText) {
       std::stringstream text;
       text << in.rdbuf();
       std::string source = text.str();
-      for (std::sregex_iterator it(source.begin(), source.end(), key), end; it != end; ++it) keys.insert((*it)[1]);
+      for (std::sregex_iterator it(source.begin(), source.end(), key), end; it != end; ++it) {
+        // "IDS_DAY_" + number is a key's stem, not a key.
+        if (!it->str(1).ends_with('_')) keys.insert(it->str(1));
+      }
     }
   }
   for (int code = -1000; code <= 2000; ++code) {

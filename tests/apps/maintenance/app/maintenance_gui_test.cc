@@ -131,6 +131,19 @@ TEST_F(Utility, DemonstrationWalkIntoATaskAndBack) {
   EXPECT_TRUE(checked("radioFire"));
   EXPECT_EQ(madeIds_, (std::vector<int>{-4, -4, -4}));
 
+  // A network printer takes the IP task away and moves that choice.
+  auto* popup = find<QComboBox>("popupPrinter");
+  popup->addItem("QVR_net", QVariant::fromValue<qint64>(0x20000100));
+  click("radioIp");
+  popup->setCurrentIndex(1);
+  emit popup->activated(1);
+  EXPECT_FALSE(find<QRadioButton>("radioIp")->isEnabled());
+  EXPECT_FALSE(find<QLabel>("labelIp")->isEnabled());
+  EXPECT_TRUE(checked("radioVRate"));
+  popup->setCurrentIndex(0);
+  emit popup->activated(0);
+  EXPECT_TRUE(find<QRadioButton>("radioIp")->isEnabled());
+
   // Of two reports, the second wins.
   utility_->delegate().wizardCallback(7);
   utility_->delegate().wizardCallback(9);
@@ -204,6 +217,23 @@ TEST_F(Utility, TheProgramAnswersAndEndsOnSigterm) {
     waitpid(pid, &status, 0);
   }
   EXPECT_TRUE(ended);
+  std::filesystem::remove(log);
+}
+
+TEST_F(Utility, TheProgramRunsWithoutASessionBus) {
+  const std::string program = QVR7M_BINARY_DIR "/apps/maintenance/app/MaintenanceUtility";
+  std::string saved = getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr ? getenv("DBUS_SESSION_BUS_ADDRESS") : "";
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
+  std::string log = std::filesystem::temp_directory_path() / "qvr-mainte-nobus.log";
+  pid_t pid = test::startProcess(program, log);
+  setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), 1);
+  ASSERT_GT(pid, 0);
+  QTest::qWait(800);
+  int status = 0;
+  EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the program ended without a bus";
+  kill(pid, SIGTERM);
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
   std::filesystem::remove(log);
 }
 

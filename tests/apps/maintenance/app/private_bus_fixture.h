@@ -34,7 +34,8 @@ class BusMonitor {
   std::string path_;
 };
 
-// Starts `argv` with extra environment; returns its PID (-1 on failure).
+// Starts `program` (this process's environment) with its output into
+// `logPath`; returns its PID (-1 on failure).
 pid_t startProcess(const std::string& program, const std::string& logPath);
 
 }  // namespace qvr::test

@@ -94,6 +94,23 @@ TEST(QtFrame, PageSetViewsSwapInTheHostView) {
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(gone.isNull());
 
+  frame.sheet.setPages(three);  // already shown: nothing is reported
+  QApplication::processEvents();
+  applyButtonMask(frame.window, 0);
+  EXPECT_EQ(frame.mask(), 0);
+
+  three->stopAnswer = false;  // a refusing stop handler keeps step, buttons and page set
+  frame.sheet.selectPage(2, true);
+  EXPECT_EQ(frame.mask(), 0);
+  EXPECT_EQ(frame.find<QStackedWidget>("tab")->currentIndex(), 0);
+  EXPECT_EQ(frame.sheet.pages(), three.get());
+  frame.sheet.actionFinishButton();  // base Finish: the stop handler and nothing else
+  EXPECT_EQ(three->log.back(), "stop0");
+  EXPECT_EQ(frame.mask(), 0);
+  three->stopAnswer = true;
+  three->adjustWizardButton();
+  EXPECT_EQ(frame.mask(), kButtonClose | kButtonNext);
+
   QTest::mouseClick(frame.find<QPushButton>("btnNext"), Qt::LeftButton);
   auto* tab = frame.find<QStackedWidget>("tab");
   EXPECT_EQ(tab->currentIndex(), 1);

@@ -237,5 +237,25 @@ TEST(WindowButtons, MaskEnablesEachButtonByItsBit) {
   }
 }
 
+// Page-set tests drive their one-second clocks with ManualClock.
+TEST(ManualClock, FiresEachRunningTimerOncePerPeriod) {
+  ManualClock clock(100);
+  int fast = 0, slow = 0;
+  auto everySecond = clock.every(1.0, [&] { ++fast; });
+  std::unique_ptr<Timer> everyTwo;
+  everyTwo = clock.every(2.0, [&] {
+    if (++slow == 2) everyTwo.reset();  // a tick may stop its own timer
+  });
+  clock.advance(5);
+  EXPECT_EQ(clock.now(), 105);
+  EXPECT_EQ(fast, 5);
+  EXPECT_EQ(slow, 2);
+  EXPECT_EQ(clock.running(), 1);
+  everySecond.reset();
+  clock.advance(3);
+  EXPECT_EQ(fast, 5);
+  EXPECT_EQ(clock.running(), 0);
+}
+
 }  // namespace
 }  // namespace qvr::wizard

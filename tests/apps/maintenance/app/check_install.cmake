@@ -1,0 +1,30 @@
+# Installs the maintenance utility and the desktop entries from BUILD into a
+# staging folder, then checks that the program looks for the shared library
+# in DRIVER and that the valid desktop entry starts the installed program.
+string(RANDOM LENGTH 8 tag)
+set(stage /tmp/qvr-mainte-install-${tag})
+foreach(component mainte desktop)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${stage} ${CMAKE_COMMAND} --install ${BUILD} --prefix /usr
+                          --component ${component}
+                  RESULT_VARIABLE failed OUTPUT_QUIET)
+  if(failed)
+    file(REMOVE_RECURSE ${stage})
+    message(FATAL_ERROR "installing ${component} failed")
+  endif()
+endforeach()
+set(program ${stage}/usr/bin/MaintenanceUtility)
+set(entry ${stage}/usr/share/applications/com.vantor.qvr7m.mainte.desktop)
+execute_process(COMMAND readelf -d ${program} OUTPUT_VARIABLE dynamic)
+execute_process(COMMAND desktop-file-validate ${entry} RESULT_VARIABLE invalid OUTPUT_VARIABLE words ERROR_VARIABLE words)
+file(STRINGS ${entry} exec REGEX "^Exec=")
+file(REMOVE_RECURSE ${stage})
+string(REGEX MATCH "RUNPATH\\)[^[]*\\[([^]]*)\\]" found "${dynamic}")
+if(NOT CMAKE_MATCH_1 STREQUAL DRIVER)
+  message(FATAL_ERROR "RUNPATH '${CMAKE_MATCH_1}', not '${DRIVER}'")
+endif()
+if(invalid)
+  message(FATAL_ERROR "desktop entry: ${words}")
+endif()
+if(NOT exec STREQUAL "Exec=MaintenanceUtility")
+  message(FATAL_ERROR "the entry starts '${exec}', not the installed MaintenanceUtility")
+endif()
