@@ -34,7 +34,7 @@ class Control {
   virtual bool isChecked() const = 0;
   virtual void setChecked(bool checked) = 0;
   // Radio matrix: the chosen row; pop-up button: the chosen item; -1 none.
-  // Setting -1 on a matrix leaves no row chosen.
+  // Setting -1 leaves no row or item chosen.
   virtual int selectedIndex() const = 0;
   virtual void setSelectedIndex(int index) = 0;
   // Pop-up button items: a title and a number (the represented object).

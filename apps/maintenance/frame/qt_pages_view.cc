@@ -115,7 +115,8 @@ class QtControl : public Control {
         group->setExclusive(exclusive);
       }
     } else if (auto* combo = as<QComboBox>()) {
-      if (index >= 0 && index < combo->count()) combo->setCurrentIndex(index);
+      // -1 leaves no item chosen; an index the pop-up lacks changes nothing.
+      if (index >= -1 && index < combo->count()) combo->setCurrentIndex(index);
     }
   }
   int itemCount() const override {

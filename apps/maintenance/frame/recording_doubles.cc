@@ -5,9 +5,9 @@
 namespace qvr::wizard {
 
 void RecordingControl::setSelectedIndex(int index) {
-  // A pop-up button keeps its choice for an index it lacks; a matrix takes
-  // any row, -1 clears it.
-  if (!items_.empty() && (index < 0 || index >= itemCount())) return;
+  // A pop-up button keeps its choice for an index it lacks; -1 clears the
+  // choice of either kind; a matrix takes any row.
+  if (!items_.empty() && (index < -1 || index >= itemCount())) return;
   selected_ = index;
 }
 
