@@ -354,6 +354,196 @@ QVR_AVX2 void lanesKernelAvx2(Lane* lanes, int dots, int outBytes) {
   for (int q = 0; q < N; ++q) lanes[q].cursor = l[q].cursor;
 }
 
+// A whole row's planes at once, one plane per vector lane (up to eight),
+// each lane in its own direction. The chain of a lane is serial, but the
+// lanes' chains are independent, so one vector step advances every plane by
+// a dot: the steps above become eight-lane vector operations. The terms are
+// worked out per plane as above and turned into per-step vectors by 8 x 8
+// transposes; the errors go back the same way.
+QVR_AVX2 inline void transpose8(__m256i r[8]) {
+  const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]);
+  const __m256i t1 = _mm256_unpackhi_epi32(r[0], r[1]);
+  const __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]);
+  const __m256i t3 = _mm256_unpackhi_epi32(r[2], r[3]);
+  const __m256i t4 = _mm256_unpacklo_epi32(r[4], r[5]);
+  const __m256i t5 = _mm256_unpackhi_epi32(r[4], r[5]);
+  const __m256i t6 = _mm256_unpacklo_epi32(r[6], r[7]);
+  const __m256i t7 = _mm256_unpackhi_epi32(r[6], r[7]);
+  const __m256i u0 = _mm256_unpacklo_epi64(t0, t2);
+  const __m256i u1 = _mm256_unpackhi_epi64(t0, t2);
+  const __m256i u2 = _mm256_unpacklo_epi64(t1, t3);
+  const __m256i u3 = _mm256_unpackhi_epi64(t1, t3);
+  const __m256i u4 = _mm256_unpacklo_epi64(t4, t6);
+  const __m256i u5 = _mm256_unpackhi_epi64(t4, t6);
+  const __m256i u6 = _mm256_unpacklo_epi64(t5, t7);
+  const __m256i u7 = _mm256_unpackhi_epi64(t5, t7);
+  r[0] = _mm256_permute2x128_si256(u0, u4, 0x20);
+  r[1] = _mm256_permute2x128_si256(u1, u5, 0x20);
+  r[2] = _mm256_permute2x128_si256(u2, u6, 0x20);
+  r[3] = _mm256_permute2x128_si256(u3, u7, 0x20);
+  r[4] = _mm256_permute2x128_si256(u0, u4, 0x31);
+  r[5] = _mm256_permute2x128_si256(u1, u5, 0x31);
+  r[6] = _mm256_permute2x128_si256(u2, u6, 0x31);
+  r[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
+}
+
+// Loads eight lanes' rows of one term (lanes past count read the zero row)
+// and transposes them into eight steps.
+QVR_AVX2 inline void stepsOf(const int32_t* const rows[8], __m256i steps[8]) {
+  for (int q = 0; q < 8; ++q) steps[q] = _mm256_load_si256(reinterpret_cast<const __m256i*>(rows[q]));
+  transpose8(steps);
+}
+
+constexpr int kRowLanes = 8;
+
+// A lane's terms packed into two words a dot, so that only two term
+// transposes run per block. Limits all end in 0xFF (a threshold and v x 256
+// are multiples of 256; the full sample's limit may end in 0xFF too, as no
+// error comes near the bottom of the range), so the variable weights keep
+// their shift (1..3) there. The below terms are multiples of 256, so the
+// variable weights mark a blank dot's step (-0x990000 instead of -0xFF0000)
+// in bit 0. The equal weights' step is always -0xFF0000 and a blank dot is
+// the one whose limit is INT32_MAX.
+constexpr int32_t kSetStep = -kFullDot;
+constexpr int32_t kBlankStep = -0x950000 - 0x40000;
+
+template <ErrdiffWeights Weights>
+QVR_AVX2 inline void packTerms(BlockTerms& t) {
+  const __m256i low = _mm256_set1_epi32(0xFF);
+  __m256i limit = _mm256_load_si256(reinterpret_cast<const __m256i*>(t.limit));
+  if constexpr (Weights == ErrdiffWeights::Variable) {
+    limit =
+        _mm256_or_si256(_mm256_andnot_si256(low, limit), _mm256_load_si256(reinterpret_cast<const __m256i*>(t.shift)));
+    const __m256i step = _mm256_load_si256(reinterpret_cast<const __m256i*>(t.step));
+    const __m256i blank = _mm256_cmpeq_epi32(step, _mm256_set1_epi32(kBlankStep));
+    const __m256i below = _mm256_load_si256(reinterpret_cast<const __m256i*>(t.below));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(t.below), _mm256_sub_epi32(below, blank));
+  }
+  _mm256_store_si256(reinterpret_cast<__m256i*>(t.limit), limit);
+}
+
+template <ErrdiffWeights Weights, bool Double>
+QVR_AVX2 void rowKernelAvx2(Lane* lanes, const bool* reverse, int count, int dots, int outBytes) {
+  const WalkTables& tables = walkTables();
+  const int fullBytes = dots >> 3;
+  const int rest = dots & 7;
+  // A lane running right to left starts with its partial byte, one running
+  // left to right ends with it; in between every lane's whole bytes line up.
+  for (int q = 0; q < count; ++q) {
+    if (reverse[q] && rest) partialByte<Weights, true, Double, 1>(&lanes[q], fullBytes, rest, outBytes);
+  }
+  alignas(32) BlockTerms terms[kRowLanes] = {};
+  alignas(32) int32_t previous[kRowLanes][8] = {};
+  alignas(32) int32_t zero[8] = {};
+  alignas(32) int32_t carried[kRowLanes] = {};
+  alignas(32) int32_t bitOf[8][kRowLanes] = {};
+  // Each lane's row pair: the two error rows interleave, entry 2k of the
+  // pair base holding the even row's dot k.
+  int32_t* pairs[kRowLanes] = {};
+  bool previousOdd[kRowLanes] = {};
+  for (int q = 0; q < count; ++q) {
+    previousOdd[q] = lanes[q].previous > lanes[q].current;
+    pairs[q] = previousOdd[q] ? lanes[q].current : lanes[q].current - 1;
+    carried[q] = lanes[q].n;
+    for (int j = 0; j < 8; ++j) bitOf[j][q] = 1 << (reverse[q] ? j : 7 - j);
+  }
+  const int32_t* limitRows[8];
+  const int32_t* belowRows[8];
+  const int32_t* previousRows[8];
+  for (int q = 0; q < kRowLanes; ++q) {
+    const bool live = q < count;
+    limitRows[q] = live ? terms[q].limit : zero;
+    belowRows[q] = live ? terms[q].below : zero;
+    previousRows[q] = live ? previous[q] : zero;
+  }
+  // Previous-row entries of a block in step order: the even or odd entries
+  // of the pair vectors, gathered and put in the lane's direction.
+  const __m256i forwardOrder = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+  const __m256i reverseOrder = _mm256_setr_epi32(7, 6, 3, 2, 5, 4, 1, 0);
+  // Step-order errors spread over the pair vectors' entries (low, high).
+  const __m256i forwardLow = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+  const __m256i forwardHigh = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+  const __m256i reverseLow = _mm256_setr_epi32(7, 7, 6, 6, 5, 5, 4, 4);
+  const __m256i reverseHigh = _mm256_setr_epi32(3, 3, 2, 2, 1, 1, 0, 0);
+  const __m256i low = _mm256_set1_epi32(0xFF);
+  const __m256i setStep = _mm256_set1_epi32(kSetStep);
+  const __m256i blankExtra = _mm256_set1_epi32(kBlankStep - kSetStep);
+  const __m256i blankLimit = _mm256_set1_epi32(INT32_MAX);
+  __m256i n = _mm256_load_si256(reinterpret_cast<const __m256i*>(carried));
+  __m256i limit[8], below[8], u[8];
+  for (int i = 0; i < fullBytes; ++i) {
+    for (int q = 0; q < count; ++q) {
+      const int b = reverse[q] ? fullBytes - 1 - i : i;
+      if (reverse[q]) {
+        blockTerms<Weights, true, Double>(lanes[q], b, tables, terms[q]);
+      } else {
+        blockTerms<Weights, false, Double>(lanes[q], b, tables, terms[q]);
+      }
+      packTerms<Weights>(terms[q]);
+      const int32_t* pair = pairs[q] + static_cast<ptrdiff_t>(b) * 16;
+      const __m256 lo = _mm256_loadu_ps(reinterpret_cast<const float*>(pair));
+      const __m256 hi = _mm256_loadu_ps(reinterpret_cast<const float*>(pair + 8));
+      const __m256i picked =
+          _mm256_castps_si256(previousOdd[q] ? _mm256_shuffle_ps(lo, hi, 0xDD) : _mm256_shuffle_ps(lo, hi, 0x88));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(previous[q]),
+                         _mm256_permutevar8x32_epi32(picked, reverse[q] ? reverseOrder : forwardOrder));
+    }
+    stepsOf(limitRows, limit);
+    stepsOf(belowRows, below);
+    stepsOf(previousRows, u);
+    __m256i bits = _mm256_setzero_si256();
+    __m256i errors[8];
+    for (int j = 0; j < 8; ++j) {
+      // The unpacking does not depend on the carried error.
+      const __m256i l = _mm256_or_si256(limit[j], low);
+      __m256i w;
+      __m256i add = below[j];
+      __m256i step = setStep;
+      if constexpr (Weights == ErrdiffWeights::Variable) {
+        const __m256i shift = _mm256_and_si256(limit[j], _mm256_set1_epi32(3));
+        const __m256i flag = _mm256_and_si256(below[j], _mm256_set1_epi32(1));
+        add = _mm256_sub_epi32(add, flag);
+        step = _mm256_add_epi32(step, _mm256_and_si256(_mm256_sub_epi32(_mm256_setzero_si256(), flag), blankExtra));
+        w = _mm256_srav_epi32(_mm256_add_epi32(_mm256_sllv_epi32(n, shift), _mm256_sub_epi32(u[j], n)), shift);
+      } else {
+        const __m256i blank = _mm256_cmpeq_epi32(limit[j], blankLimit);
+        w = _mm256_srai_epi32(_mm256_add_epi32(_mm256_slli_epi32(n, 1), _mm256_sub_epi32(u[j], n)), 1);
+        w = _mm256_andnot_si256(blank, w);
+      }
+      const __m256i set = _mm256_cmpgt_epi32(w, l);
+      n = _mm256_add_epi32(_mm256_add_epi32(w, add), _mm256_and_si256(set, step));
+      errors[j] = n;
+      bits =
+          _mm256_or_si256(bits, _mm256_and_si256(set, _mm256_load_si256(reinterpret_cast<const __m256i*>(bitOf[j]))));
+    }
+    alignas(32) int32_t bytes[kRowLanes];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(bytes), bits);
+    transpose8(errors);
+    for (int q = 0; q < count; ++q) {
+      const int b = reverse[q] ? fullBytes - 1 - i : i;
+      lanes[q].out[b] = static_cast<uint8_t>(static_cast<unsigned>(bytes[q]) & ~terms[q].blank);
+      int32_t* pair = pairs[q] + static_cast<ptrdiff_t>(b) * 16;
+      const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pair));
+      const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pair + 8));
+      const __m256i spreadLo = _mm256_permutevar8x32_epi32(errors[q], reverse[q] ? reverseLow : forwardLow);
+      const __m256i spreadHi = _mm256_permutevar8x32_epi32(errors[q], reverse[q] ? reverseHigh : forwardHigh);
+      // The current row takes the entries the previous row does not hold.
+      if (previousOdd[q]) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pair), _mm256_blend_epi32(lo, spreadLo, 0x55));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pair + 8), _mm256_blend_epi32(hi, spreadHi, 0x55));
+      } else {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pair), _mm256_blend_epi32(lo, spreadLo, 0xAA));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pair + 8), _mm256_blend_epi32(hi, spreadHi, 0xAA));
+      }
+    }
+  }
+  _mm256_store_si256(reinterpret_cast<__m256i*>(carried), n);
+  for (int q = 0; q < count; ++q) {
+    if (fullBytes > 0) lanes[q].n = carried[q];
+    if (!reverse[q] && rest) partialByte<Weights, false, Double, 1>(&lanes[q], fullBytes, rest, outBytes);
+  }
+}
+
 #endif
 
 // The lane kernels by family, direction and doubling, for N planes.
@@ -567,7 +757,90 @@ void planesLine(ErrdiffWeights weights, errdiff_st_tag* state, int from, int to,
   if (p == to) singleLine(weights, state, p, nextDirection(state, p, opposite), in, out, width, outBytes, r0[p - from]);
 }
 
+using RowKernel = void (*)(Lane*, const bool*, int, int, int);
+
+// The whole-row kernel by family and doubling, or null when the kernel in
+// use has none.
+RowKernel rowKernelFor(ErrdiffWeights weights, bool doubleDots) {
+#ifdef QVR_HAVE_AVX2_KERNEL
+  if (currentKernel() == qvr::ErrdiffKernel::Avx2) {
+    if (weights == ErrdiffWeights::Equal) {
+      return doubleDots ? rowKernelAvx2<ErrdiffWeights::Equal, true> : rowKernelAvx2<ErrdiffWeights::Equal, false>;
+    }
+    return doubleDots ? rowKernelAvx2<ErrdiffWeights::Variable, true> : rowKernelAvx2<ErrdiffWeights::Variable, false>;
+  }
+#else
+  (void)weights;
+  (void)doubleDots;
+#endif
+  return nullptr;
+}
+
+// Every plane of the ranges for one line (offsets drawn, directions not yet
+// turned) in one whole-row kernel call; planes that cannot join it (no
+// line, fewer dots) run alone.
+void rowLine(RowKernel kernel, ErrdiffWeights weights, errdiff_st_tag* state, const ErrdiffRangeLines* ranges,
+             int rangeCount, const HalftoneLine& line, int index) {
+  const bool doubleDots = state->doubleDots != 0;
+  Lane lanes[kErrdiffRowPlanes];
+  bool reverse[kErrdiffRowPlanes];
+  errdiff_f_st_tag* joined[kErrdiffRowPlanes];
+  int count = 0;
+  int dots = -1;
+  for (int g = 0; g < rangeCount; ++g) {
+    const ErrdiffRangeLines& range = ranges[g];
+    const bool opposite = oppositePhase(state, range.first);
+    const int planes = range.last - range.first + 1;
+    for (int p = range.first; p <= range.last; ++p) {
+      errdiff_f_st_tag* plane = &state->planes[p];
+      const bool backwards = nextDirection(state, p, opposite);
+      const int r0 = range.r0[static_cast<size_t>(index) * planes + p - range.first];
+      if (!line.in[p] || !line.out[p]) continue;
+      const int planeDots = plane->errorLine ? lineDots(plane, line.width, doubleDots) : 0;
+      if (dots < 0 && planeDots > 0) dots = planeDots;
+      if (planeDots > 0 && planeDots == dots && count < kErrdiffRowPlanes) {
+        lanes[count] = laneOf(plane, line.in[p], line.out[p], dots, backwards, r0);
+        reverse[count] = backwards;
+        joined[count++] = plane;
+      } else {
+        errdiffLine(weights, plane, line.in[p], line.out[p], line.width, doubleDots, backwards, r0, line.outBytes);
+      }
+    }
+  }
+  if (count > 0) kernel(lanes, reverse, count, dots, line.outBytes);
+  for (int q = 0; q < count; ++q) joined[q]->cursor = lanes[q].cursor;
+  for (int g = 0; g < rangeCount; ++g) {
+    for (int p = ranges[g].first; p <= ranges[g].last; ++p) {
+      std::swap(state->planes[p].currentRow, state->planes[p].previousRow);
+    }
+  }
+}
+
 }  // namespace
+
+void errdiffRowLines(ErrdiffWeights weights, errdiff_st_tag* state, const ErrdiffRangeLines* ranges, int rangeCount,
+                     const HalftoneLine* lines, int count) {
+  const RowKernel kernel = rowKernelFor(weights, state->doubleDots != 0);
+  for (int i = 0; i < count; ++i) {
+    if (kernel) {
+      rowLine(kernel, weights, state, ranges, rangeCount, lines[i], i);
+      continue;
+    }
+    // The portable kernel runs the planes of each range in pairs.
+    for (int g = 0; g < rangeCount; ++g) {
+      const ErrdiffRangeLines& range = ranges[g];
+      const int planes = range.last - range.first + 1;
+      int offsets[7];
+      for (int k = 0; k < planes; ++k) offsets[k] = range.r0[static_cast<size_t>(i) * planes + k];
+      planesLine(weights, state, range.first, range.last, oppositePhase(state, range.first), lines[i].in, lines[i].out,
+                 lines[i].width, lines[i].outBytes, offsets);
+    }
+  }
+}
+
+bool errdiffRowKernel() {
+  return rowKernelFor(ErrdiffWeights::Variable, false) != nullptr;
+}
 
 void writeErrdiff(ErrdiffWeights weights, errdiff_st_tag* state, uint16_t** in, uint8_t** out, int width, int outBytes,
                   int first, int last) {
