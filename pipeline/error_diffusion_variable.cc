@@ -387,13 +387,6 @@ QVR_AVX2 inline void transpose8(__m256i r[8]) {
   r[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
 }
 
-// Loads eight lanes' rows of one term (lanes past count read the zero row)
-// and transposes them into eight steps.
-QVR_AVX2 inline void stepsOf(const int32_t* const rows[8], __m256i steps[8]) {
-  for (int q = 0; q < 8; ++q) steps[q] = _mm256_load_si256(reinterpret_cast<const __m256i*>(rows[q]));
-  transpose8(steps);
-}
-
 constexpr int kRowLanes = 8;
 
 // A lane's terms packed into two words a dot, so that only two term
@@ -407,59 +400,140 @@ constexpr int kRowLanes = 8;
 constexpr int32_t kSetStep = -kFullDot;
 constexpr int32_t kBlankStep = -0x950000 - 0x40000;
 
-template <ErrdiffWeights Weights>
-QVR_AVX2 inline void packTerms(BlockTerms& t) {
-  const __m256i low = _mm256_set1_epi32(0xFF);
-  __m256i limit = _mm256_load_si256(reinterpret_cast<const __m256i*>(t.limit));
+// The packed terms of one lane's eight dots, in the order they run, worked
+// out directly (the same values as blockTerms gives, packed as above).
+struct alignas(32) RowTerms {
+  int32_t limit[8];
+  int32_t below[8];
+  unsigned blank;  // the dots of blank samples, as output bits
+};
+
+template <ErrdiffWeights Weights, bool Reverse, bool Double>
+QVR_AVX2 inline void rowTerms(Lane& l, int b, const WalkTables& tables, RowTerms& t) {
+  __m256i v;
+  if constexpr (Double) {
+    const __m256i pixels =
+        _mm256_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(l.in + static_cast<ptrdiff_t>(b) * 4)));
+    const __m256i order =
+        Reverse ? _mm256_setr_epi32(3, 3, 2, 2, 1, 1, 0, 0) : _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+    v = _mm256_permutevar8x32_epi32(pixels, order);
+  } else {
+    v = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(l.in + static_cast<ptrdiff_t>(b) * 8)));
+    if constexpr (Reverse) v = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
+  }
+  const __m256i blank = _mm256_cmpeq_epi32(v, _mm256_setzero_si256());
+  const __m256i full = _mm256_cmpeq_epi32(v, _mm256_set1_epi32(kFullInput));
+  const __m256i shifted = _mm256_slli_epi32(v, 8);
+  const __m256i window =
+      _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(tables.thresholds + l.r)));
+  __m256i stays = full;
+  if constexpr (Weights == ErrdiffWeights::Variable) stays = _mm256_or_si256(full, blank);
+  const __m256i threshold =
+      walkedEntries(_mm256_xor_si256(stays, _mm256_set1_epi32(-1)), window, l.r, kThresholdMask, tables);
+  __m256i limit;
+  __m256i below;
   if constexpr (Weights == ErrdiffWeights::Variable) {
-    limit =
-        _mm256_or_si256(_mm256_andnot_si256(low, limit), _mm256_load_si256(reinterpret_cast<const __m256i*>(t.shift)));
-    const __m256i step = _mm256_load_si256(reinterpret_cast<const __m256i*>(t.step));
-    const __m256i blank = _mm256_cmpeq_epi32(step, _mm256_set1_epi32(kBlankStep));
-    const __m256i below = _mm256_load_si256(reinterpret_cast<const __m256i*>(t.below));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(t.below), _mm256_sub_epi32(below, blank));
+    // shift - 256 = -253 - light - middle (light, middle all ones or 0).
+    const __m256i light = _mm256_cmpgt_epi32(_mm256_set1_epi32(33), v);
+    const __m256i middle = _mm256_cmpgt_epi32(_mm256_set1_epi32(513), v);
+    const __m256i shiftLess256 = _mm256_sub_epi32(_mm256_sub_epi32(_mm256_set1_epi32(1 - 256), light), middle);
+    // v / 320 for v <= 65280.
+    const __m256i offset = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(v, 6), _mm256_set1_epi32(205)), 10);
+    // (threshold - 1 - v x 256) with its low byte 0xFF swapped for the shift.
+    limit = _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(_mm256_add_epi32(threshold, offset), 16), shifted),
+                             shiftLess256);
+    limit = _mm256_blendv_epi8(limit, _mm256_set1_epi32(INT32_MIN | 1), full);
+    limit = _mm256_blendv_epi8(limit, _mm256_set1_epi32((-0x30000 - 256) | 3), blank);
+    below = _mm256_blendv_epi8(shifted, _mm256_set1_epi32(0x40000 | 1), blank);
+  } else {
+    const __m256i initial =
+        _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tables.initial + l.cursor)));
+    limit = _mm256_sub_epi32(_mm256_slli_epi32(threshold, 16), _mm256_add_epi32(shifted, _mm256_set1_epi32(1)));
+    limit = _mm256_blendv_epi8(limit, _mm256_set1_epi32(INT32_MIN), full);
+    limit = _mm256_blendv_epi8(limit, _mm256_set1_epi32(INT32_MAX), blank);
+    below =
+        _mm256_blendv_epi8(shifted, _mm256_slli_epi32(walkedEntries(blank, initial, l.cursor, 255, tables), 16), blank);
   }
   _mm256_store_si256(reinterpret_cast<__m256i*>(t.limit), limit);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(t.below), below);
+  const __m256i blankBits =
+      Reverse ? blank : _mm256_permutevar8x32_epi32(blank, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
+  t.blank = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(blankBits)));
+}
+
+// One block of the row kernel ready for its chain: per-step vectors of the
+// limits, below terms and previous-row errors, and each lane's blank bits.
+struct alignas(32) RowBlock {
+  __m256i limit[8];
+  __m256i below[8];
+  __m256i previous[8];
+  unsigned blank[kRowLanes];
+};
+
+// Shared by the blocks of one row kernel call.
+struct RowLanes {
+  Lane* lanes;
+  const bool* reverse;
+  int count;
+  int fullBytes;
+  int32_t* pairs[kRowLanes];  // entry 2k: the even error row's dot k
+  bool previousOdd[kRowLanes];
+};
+
+// Works out block i's terms lane by lane and turns them into steps.
+template <ErrdiffWeights Weights, bool Double>
+QVR_AVX2 inline void prepareRowBlock(const RowLanes& r, int i, const WalkTables& tables, RowBlock& block) {
+  // Previous-row entries of a block in step order: the even or odd entries
+  // of the pair vectors, gathered and put in the lane's direction.
+  const __m256i forwardOrder = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+  const __m256i reverseOrder = _mm256_setr_epi32(7, 6, 3, 2, 5, 4, 1, 0);
+  alignas(32) RowTerms terms[kRowLanes];
+  for (int q = 0; q < kRowLanes; ++q) {
+    if (q >= r.count) {
+      // Idle lanes run on zeros; nothing of theirs is kept.
+      block.limit[q] = block.below[q] = block.previous[q] = _mm256_setzero_si256();
+      continue;
+    }
+    const int b = r.reverse[q] ? r.fullBytes - 1 - i : i;
+    if (r.reverse[q]) {
+      rowTerms<Weights, true, Double>(r.lanes[q], b, tables, terms[q]);
+    } else {
+      rowTerms<Weights, false, Double>(r.lanes[q], b, tables, terms[q]);
+    }
+    const int32_t* pair = r.pairs[q] + static_cast<ptrdiff_t>(b) * 16;
+    const __m256 lo = _mm256_loadu_ps(reinterpret_cast<const float*>(pair));
+    const __m256 hi = _mm256_loadu_ps(reinterpret_cast<const float*>(pair + 8));
+    const __m256i picked =
+        _mm256_castps_si256(r.previousOdd[q] ? _mm256_shuffle_ps(lo, hi, 0xDD) : _mm256_shuffle_ps(lo, hi, 0x88));
+    block.limit[q] = _mm256_load_si256(reinterpret_cast<const __m256i*>(terms[q].limit));
+    block.below[q] = _mm256_load_si256(reinterpret_cast<const __m256i*>(terms[q].below));
+    block.previous[q] = _mm256_permutevar8x32_epi32(picked, r.reverse[q] ? reverseOrder : forwardOrder);
+    block.blank[q] = terms[q].blank;
+  }
+  transpose8(block.limit);
+  transpose8(block.below);
+  transpose8(block.previous);
 }
 
 template <ErrdiffWeights Weights, bool Double>
 QVR_AVX2 void rowKernelAvx2(Lane* lanes, const bool* reverse, int count, int dots, int outBytes) {
   const WalkTables& tables = walkTables();
-  const int fullBytes = dots >> 3;
+  RowLanes r{lanes, reverse, count, dots >> 3, {}, {}};
+  const int fullBytes = r.fullBytes;
   const int rest = dots & 7;
   // A lane running right to left starts with its partial byte, one running
   // left to right ends with it; in between every lane's whole bytes line up.
   for (int q = 0; q < count; ++q) {
     if (reverse[q] && rest) partialByte<Weights, true, Double, 1>(&lanes[q], fullBytes, rest, outBytes);
   }
-  alignas(32) BlockTerms terms[kRowLanes] = {};
-  alignas(32) int32_t previous[kRowLanes][8] = {};
-  alignas(32) int32_t zero[8] = {};
   alignas(32) int32_t carried[kRowLanes] = {};
   alignas(32) int32_t bitOf[8][kRowLanes] = {};
-  // Each lane's row pair: the two error rows interleave, entry 2k of the
-  // pair base holding the even row's dot k.
-  int32_t* pairs[kRowLanes] = {};
-  bool previousOdd[kRowLanes] = {};
   for (int q = 0; q < count; ++q) {
-    previousOdd[q] = lanes[q].previous > lanes[q].current;
-    pairs[q] = previousOdd[q] ? lanes[q].current : lanes[q].current - 1;
+    r.previousOdd[q] = lanes[q].previous > lanes[q].current;
+    r.pairs[q] = r.previousOdd[q] ? lanes[q].current : lanes[q].current - 1;
     carried[q] = lanes[q].n;
     for (int j = 0; j < 8; ++j) bitOf[j][q] = 1 << (reverse[q] ? j : 7 - j);
   }
-  const int32_t* limitRows[8];
-  const int32_t* belowRows[8];
-  const int32_t* previousRows[8];
-  for (int q = 0; q < kRowLanes; ++q) {
-    const bool live = q < count;
-    limitRows[q] = live ? terms[q].limit : zero;
-    belowRows[q] = live ? terms[q].below : zero;
-    previousRows[q] = live ? previous[q] : zero;
-  }
-  // Previous-row entries of a block in step order: the even or odd entries
-  // of the pair vectors, gathered and put in the lane's direction.
-  const __m256i forwardOrder = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
-  const __m256i reverseOrder = _mm256_setr_epi32(7, 6, 3, 2, 5, 4, 1, 0);
   // Step-order errors spread over the pair vectors' entries (low, high).
   const __m256i forwardLow = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
   const __m256i forwardHigh = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
@@ -470,44 +544,31 @@ QVR_AVX2 void rowKernelAvx2(Lane* lanes, const bool* reverse, int count, int dot
   const __m256i blankExtra = _mm256_set1_epi32(kBlankStep - kSetStep);
   const __m256i blankLimit = _mm256_set1_epi32(INT32_MAX);
   __m256i n = _mm256_load_si256(reinterpret_cast<const __m256i*>(carried));
-  __m256i limit[8], below[8], u[8];
+  // The next block's terms are worked out ahead of this block's chain, so
+  // the processor overlaps the two.
+  RowBlock blocks[2];
+  if (fullBytes > 0) prepareRowBlock<Weights, Double>(r, 0, tables, blocks[0]);
   for (int i = 0; i < fullBytes; ++i) {
-    for (int q = 0; q < count; ++q) {
-      const int b = reverse[q] ? fullBytes - 1 - i : i;
-      if (reverse[q]) {
-        blockTerms<Weights, true, Double>(lanes[q], b, tables, terms[q]);
-      } else {
-        blockTerms<Weights, false, Double>(lanes[q], b, tables, terms[q]);
-      }
-      packTerms<Weights>(terms[q]);
-      const int32_t* pair = pairs[q] + static_cast<ptrdiff_t>(b) * 16;
-      const __m256 lo = _mm256_loadu_ps(reinterpret_cast<const float*>(pair));
-      const __m256 hi = _mm256_loadu_ps(reinterpret_cast<const float*>(pair + 8));
-      const __m256i picked =
-          _mm256_castps_si256(previousOdd[q] ? _mm256_shuffle_ps(lo, hi, 0xDD) : _mm256_shuffle_ps(lo, hi, 0x88));
-      _mm256_store_si256(reinterpret_cast<__m256i*>(previous[q]),
-                         _mm256_permutevar8x32_epi32(picked, reverse[q] ? reverseOrder : forwardOrder));
-    }
-    stepsOf(limitRows, limit);
-    stepsOf(belowRows, below);
-    stepsOf(previousRows, u);
+    if (i + 1 < fullBytes) prepareRowBlock<Weights, Double>(r, i + 1, tables, blocks[~i & 1]);
+    const RowBlock& block = blocks[i & 1];
     __m256i bits = _mm256_setzero_si256();
     __m256i errors[8];
     for (int j = 0; j < 8; ++j) {
       // The unpacking does not depend on the carried error.
-      const __m256i l = _mm256_or_si256(limit[j], low);
+      const __m256i l = _mm256_or_si256(block.limit[j], low);
       __m256i w;
-      __m256i add = below[j];
+      __m256i add = block.below[j];
       __m256i step = setStep;
       if constexpr (Weights == ErrdiffWeights::Variable) {
-        const __m256i shift = _mm256_and_si256(limit[j], _mm256_set1_epi32(3));
-        const __m256i flag = _mm256_and_si256(below[j], _mm256_set1_epi32(1));
+        const __m256i shift = _mm256_and_si256(block.limit[j], _mm256_set1_epi32(3));
+        const __m256i flag = _mm256_and_si256(add, _mm256_set1_epi32(1));
         add = _mm256_sub_epi32(add, flag);
         step = _mm256_add_epi32(step, _mm256_and_si256(_mm256_sub_epi32(_mm256_setzero_si256(), flag), blankExtra));
-        w = _mm256_srav_epi32(_mm256_add_epi32(_mm256_sllv_epi32(n, shift), _mm256_sub_epi32(u[j], n)), shift);
+        w = _mm256_srav_epi32(_mm256_add_epi32(_mm256_sllv_epi32(n, shift), _mm256_sub_epi32(block.previous[j], n)),
+                              shift);
       } else {
-        const __m256i blank = _mm256_cmpeq_epi32(limit[j], blankLimit);
-        w = _mm256_srai_epi32(_mm256_add_epi32(_mm256_slli_epi32(n, 1), _mm256_sub_epi32(u[j], n)), 1);
+        const __m256i blank = _mm256_cmpeq_epi32(block.limit[j], blankLimit);
+        w = _mm256_srai_epi32(_mm256_add_epi32(_mm256_slli_epi32(n, 1), _mm256_sub_epi32(block.previous[j], n)), 1);
         w = _mm256_andnot_si256(blank, w);
       }
       const __m256i set = _mm256_cmpgt_epi32(w, l);
@@ -521,14 +582,14 @@ QVR_AVX2 void rowKernelAvx2(Lane* lanes, const bool* reverse, int count, int dot
     transpose8(errors);
     for (int q = 0; q < count; ++q) {
       const int b = reverse[q] ? fullBytes - 1 - i : i;
-      lanes[q].out[b] = static_cast<uint8_t>(static_cast<unsigned>(bytes[q]) & ~terms[q].blank);
-      int32_t* pair = pairs[q] + static_cast<ptrdiff_t>(b) * 16;
+      lanes[q].out[b] = static_cast<uint8_t>(static_cast<unsigned>(bytes[q]) & ~block.blank[q]);
+      int32_t* pair = r.pairs[q] + static_cast<ptrdiff_t>(b) * 16;
       const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pair));
       const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pair + 8));
       const __m256i spreadLo = _mm256_permutevar8x32_epi32(errors[q], reverse[q] ? reverseLow : forwardLow);
       const __m256i spreadHi = _mm256_permutevar8x32_epi32(errors[q], reverse[q] ? reverseHigh : forwardHigh);
       // The current row takes the entries the previous row does not hold.
-      if (previousOdd[q]) {
+      if (r.previousOdd[q]) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(pair), _mm256_blend_epi32(lo, spreadLo, 0x55));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(pair + 8), _mm256_blend_epi32(hi, spreadHi, 0x55));
       } else {
