@@ -643,11 +643,13 @@ struct Avx2Kernel {
 #endif
 
 // The kernel in use. The portable one is the default: with the planes in
-// pairs, as the halftone stage hands them over, the AVX2 kernel measured no
-// faster (about 30 instructions per dot against 29-39; the chain, one plane
-// per register, is most of them). Both chains of a pair in one vector
-// register measured slower still, the terms having to be interleaved first.
-// The gain waits for a caller that hands over a whole row's planes at once.
+// pairs or alone, as the halftone stage hands them over, the AVX2 kernel
+// measured slower (about 30 instructions per dot against 29-39; the chain,
+// one plane per register, is most of them). The whole-row form, every plane
+// of a line in one vector, runs about 20 % (equal weights) and 4 %
+// (variable weights) faster on one core, but the halftone stage can only
+// use it by giving up threads across planes, which cost more wall time per
+// page than it saved. So both stay for callers that pick them.
 std::atomic<qvr::ErrdiffKernel> chosenKernel{qvr::ErrdiffKernel::Scalar};
 
 qvr::ErrdiffKernel currentKernel() {
