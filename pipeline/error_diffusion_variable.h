@@ -110,7 +110,8 @@ void errdiffRowLines(ErrdiffWeights weights, errdiff_st_tag* state, const Errdif
 bool errdiffRowKernel();
 // The line kernels: the portable one (the default), and one that works out
 // the terms of eight dots at a time in AVX2 vectors ahead of the error chain,
-// for processors that have AVX2, BMI2 and POPCNT. Both give the same dots and errors.
+// for processors that have AVX2, BMI2 and POPCNT; it also has the whole-row
+// form (one plane per vector lane). Both give the same dots and errors.
 enum class ErrdiffKernel { Scalar, Avx2 };
 // Returns false (and changes nothing) when the processor lacks the kernel;
 // else every later line of every state in the process uses it. Meant for
