@@ -150,6 +150,30 @@ void WhiteAndColourRow(benchmark::State& state) {
   }
 }
 
+// The same row as the halftone stage's band path hands it over: each range's
+// offsets drawn first, then all five planes of the line in one call (one
+// whole-row kernel call on the AVX2 kernel, the ranges in pairs on the
+// portable one). Types 1 and 6.
+void WhiteAndColourRowJoined(benchmark::State& state) {
+  const bool equal = state.range(0) == 1;
+  auto* h = qvr::openErrdiff(kDots, false, 5);
+  const auto weights = equal ? qvr::ErrdiffWeights::Equal : qvr::ErrdiffWeights::Variable;
+  Line line(5, kDots);
+  const qvr::HalftoneLine row{line.inPtr.data(), line.outPtr.data(), kDots, kDots / 8};
+  const std::pair<int, int> ranges[] = {{0, 1}, {2, 3}, {4, 4}};
+  uint16_t offsets[3][2];
+  qvr::ErrdiffRangeLines joined[3];
+  for (int g = 0; g < 3; ++g) joined[g] = {ranges[g].first, ranges[g].second, offsets[g]};
+  for (auto _ : state) {
+    for (int g = 0; g < 3; ++g) qvr::errdiffStartLines(h, ranges[g].first, ranges[g].second, 1, offsets[g]);
+    qvr::errdiffRowLines(weights, h, joined, 3, &row, 1);
+    benchmark::DoNotOptimize(line.out[0].data());
+  }
+  state.counters["dots/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kDots * 5, benchmark::Counter::kIsRate);
+  qvr::closeErrdiff(h);
+}
+
 void Shapes(benchmark::internal::Benchmark* b) {
   b->ArgNames({"planes", "double"})->Args({1, 0})->Args({2, 0})->Args({2, 1});
 }
@@ -159,5 +183,6 @@ BENCHMARK(TwoNeighbour<false>)->Name("Equal")->Apply(Shapes);
 BENCHMARK(HalftoneFile<false>)->Name("BH13v2")->Apply(Shapes);
 BENCHMARK(HalftoneFile<true>)->Name("BH13v4")->Apply(Shapes);
 BENCHMARK(WhiteAndColourRow)->ArgName("type")->Arg(1)->Arg(2)->Arg(3)->Arg(5)->Arg(6);
+BENCHMARK(WhiteAndColourRowJoined)->ArgName("type")->Arg(1)->Arg(6);
 
 }  // namespace

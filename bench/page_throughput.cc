@@ -1,6 +1,7 @@
 // The page benchmark: a synthetic photo-like page through the exported
 // functions (open, bands, page end, close), reporting output dot positions
 // per CPU-second, wall time and peak memory.
+// QVR7M_BENCH_KERNEL=avx2 or scalar picks the error-diffusion kernels.
 //
 //   page_throughput [pageSize=1] [bandRows=600] [antiBlur=0] [rows=page height]
 #include <sys/resource.h>
@@ -9,9 +10,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "bench/synthetic_page.h"
+#include "pipeline/error_diffusion_variable.h"
 #include "qvr7m_image_process.h"
 
 namespace {
@@ -32,6 +35,15 @@ long peakKilobytes() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // QVR7M_BENCH_KERNEL=avx2 halftones on the AVX2 kernels instead of the
+  // default ones, for side-by-side figures from one build.
+  if (const char* kernel = std::getenv("QVR7M_BENCH_KERNEL")) {
+    const bool avx2 = std::string_view(kernel) == "avx2";
+    if (!qvr::useErrdiffKernel(avx2 ? qvr::ErrdiffKernel::Avx2 : qvr::ErrdiffKernel::Scalar)) {
+      std::fprintf(stderr, "no AVX2 kernel on this processor\n");
+      return 1;
+    }
+  }
   const int pageSize = argc > 1 ? std::atoi(argv[1]) : 1;
   const int bandRows = argc > 2 ? std::atoi(argv[2]) : 600;
   const int antiBlur = argc > 3 ? std::atoi(argv[3]) : 0;

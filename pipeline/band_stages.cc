@@ -31,6 +31,7 @@ constexpr int kColourThreads = 4;
 // Row shares of the colour stage on the pool: one per thread slot.
 constexpr int kColourShares = kColourSlots;
 constexpr int kHalftoneGroups = 4;  // K-Y, C-M, special pair, white
+constexpr int kJoinedRanges = -1;   // the piece that runs the joined ranges
 
 // One thread's share of the colour stage of a band.
 struct ColourTask {
@@ -108,6 +109,9 @@ struct _MAKE_NLINE_PARAM {
   std::vector<qvr::BandLinePair> bandLines;
   qvr::BandRange ranges[kHalftoneGroups];
   std::vector<std::pair<int, int>> pieces;  // (range, piece)
+  // The ranges of a band run as one piece in the whole-row kernel.
+  qvr::BandRange* joined[kHalftoneGroups] = {};
+  int joinedCount = 0;
 };
 
 namespace {
@@ -240,7 +244,11 @@ int colourBandOnPool(_MAKE_NLINE_PARAM& m, const uint8_t* rgb, const uint8_t* al
 void halftonePiece(void* context, int index) {
   auto& m = *static_cast<_MAKE_NLINE_PARAM*>(context);
   const auto [range, piece] = m.pieces[static_cast<size_t>(index)];
-  qvr::runBandRangeTask(m.ranges[range], piece);
+  if (range == kJoinedRanges) {
+    qvr::runJoinedBandRanges(m.joined, m.joinedCount);
+  } else {
+    qvr::runBandRangeTask(m.ranges[range], piece);
+  }
 }
 
 // The halftone stage on the pool: every plane range of the band takes its
@@ -278,6 +286,16 @@ int halftoneBandOnPool(_MAKE_NLINE_PARAM& m, _LINE_ORDERING_DATA* in, _LINE_ORDE
         qvr::prepareBandRange(m.binarization, m.bandLines.data(), static_cast<int>(m.bandLines.size()), groups[g].first,
                               groups[g].last, planesPerPiece, range);
     for (int t = 0; t < range.tasks; ++t) m.pieces.emplace_back(groups[g].range, t);
+  }
+  // With fewer threads than planes, the planes of a line go through the
+  // whole-row kernel together, where the kernel in use has one.
+  if (planesPerPiece > 1) {
+    m.joinedCount = 0;
+    for (int g = 0; g < count; ++g) m.joined[m.joinedCount++] = &m.ranges[groups[g].range];
+    if (qvr::canJoinBandRanges(m.joined, m.joinedCount)) {
+      m.pieces.clear();
+      m.pieces.emplace_back(kJoinedRanges, 0);
+    }
   }
   m.pool->run(static_cast<int>(m.pieces.size()), halftonePiece, &m);
   if (results[3] < 0) return results[3];

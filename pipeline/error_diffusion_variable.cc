@@ -354,6 +354,257 @@ QVR_AVX2 void lanesKernelAvx2(Lane* lanes, int dots, int outBytes) {
   for (int q = 0; q < N; ++q) lanes[q].cursor = l[q].cursor;
 }
 
+// A whole row's planes at once, one plane per vector lane (up to eight),
+// each lane in its own direction. The chain of a lane is serial, but the
+// lanes' chains are independent, so one vector step advances every plane by
+// a dot: the steps above become eight-lane vector operations. The terms are
+// worked out per plane as above and turned into per-step vectors by 8 x 8
+// transposes; the errors go back the same way.
+QVR_AVX2 inline void transpose8(__m256i r[8]) {
+  const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]);
+  const __m256i t1 = _mm256_unpackhi_epi32(r[0], r[1]);
+  const __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]);
+  const __m256i t3 = _mm256_unpackhi_epi32(r[2], r[3]);
+  const __m256i t4 = _mm256_unpacklo_epi32(r[4], r[5]);
+  const __m256i t5 = _mm256_unpackhi_epi32(r[4], r[5]);
+  const __m256i t6 = _mm256_unpacklo_epi32(r[6], r[7]);
+  const __m256i t7 = _mm256_unpackhi_epi32(r[6], r[7]);
+  const __m256i u0 = _mm256_unpacklo_epi64(t0, t2);
+  const __m256i u1 = _mm256_unpackhi_epi64(t0, t2);
+  const __m256i u2 = _mm256_unpacklo_epi64(t1, t3);
+  const __m256i u3 = _mm256_unpackhi_epi64(t1, t3);
+  const __m256i u4 = _mm256_unpacklo_epi64(t4, t6);
+  const __m256i u5 = _mm256_unpackhi_epi64(t4, t6);
+  const __m256i u6 = _mm256_unpacklo_epi64(t5, t7);
+  const __m256i u7 = _mm256_unpackhi_epi64(t5, t7);
+  r[0] = _mm256_permute2x128_si256(u0, u4, 0x20);
+  r[1] = _mm256_permute2x128_si256(u1, u5, 0x20);
+  r[2] = _mm256_permute2x128_si256(u2, u6, 0x20);
+  r[3] = _mm256_permute2x128_si256(u3, u7, 0x20);
+  r[4] = _mm256_permute2x128_si256(u0, u4, 0x31);
+  r[5] = _mm256_permute2x128_si256(u1, u5, 0x31);
+  r[6] = _mm256_permute2x128_si256(u2, u6, 0x31);
+  r[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
+}
+
+constexpr int kRowLanes = 8;
+
+// A lane's terms packed into two words a dot, so that only two term
+// transposes run per block. Limits all end in 0xFF (a threshold and v x 256
+// are multiples of 256; the full sample's limit may end in 0xFF too, as no
+// error comes near the bottom of the range), so the variable weights keep
+// their shift (1..3) there. The below terms are multiples of 256, so the
+// variable weights mark a blank dot's step (-0x990000 instead of -0xFF0000)
+// in bit 0. The equal weights' step is always -0xFF0000 and a blank dot is
+// the one whose limit is INT32_MAX.
+constexpr int32_t kSetStep = -kFullDot;
+constexpr int32_t kBlankStep = -0x950000 - 0x40000;
+
+// The packed terms of one lane's eight dots, in the order they run, worked
+// out directly (the same values as blockTerms gives, packed as above).
+struct alignas(32) RowTerms {
+  int32_t limit[8];
+  int32_t below[8];
+  unsigned blank;  // the dots of blank samples, as output bits
+};
+
+template <ErrdiffWeights Weights, bool Reverse, bool Double>
+QVR_AVX2 inline void rowTerms(Lane& l, int b, const WalkTables& tables, RowTerms& t) {
+  __m256i v;
+  if constexpr (Double) {
+    const __m256i pixels =
+        _mm256_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(l.in + static_cast<ptrdiff_t>(b) * 4)));
+    const __m256i order =
+        Reverse ? _mm256_setr_epi32(3, 3, 2, 2, 1, 1, 0, 0) : _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+    v = _mm256_permutevar8x32_epi32(pixels, order);
+  } else {
+    v = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(l.in + static_cast<ptrdiff_t>(b) * 8)));
+    if constexpr (Reverse) v = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
+  }
+  const __m256i blank = _mm256_cmpeq_epi32(v, _mm256_setzero_si256());
+  const __m256i full = _mm256_cmpeq_epi32(v, _mm256_set1_epi32(kFullInput));
+  const __m256i shifted = _mm256_slli_epi32(v, 8);
+  const __m256i window =
+      _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(tables.thresholds + l.r)));
+  __m256i stays = full;
+  if constexpr (Weights == ErrdiffWeights::Variable) stays = _mm256_or_si256(full, blank);
+  const __m256i threshold =
+      walkedEntries(_mm256_xor_si256(stays, _mm256_set1_epi32(-1)), window, l.r, kThresholdMask, tables);
+  __m256i limit;
+  __m256i below;
+  if constexpr (Weights == ErrdiffWeights::Variable) {
+    // shift - 256 = -253 - light - middle (light, middle all ones or 0).
+    const __m256i light = _mm256_cmpgt_epi32(_mm256_set1_epi32(33), v);
+    const __m256i middle = _mm256_cmpgt_epi32(_mm256_set1_epi32(513), v);
+    const __m256i shiftLess256 = _mm256_sub_epi32(_mm256_sub_epi32(_mm256_set1_epi32(1 - 256), light), middle);
+    // v / 320 for v <= 65280.
+    const __m256i offset = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(v, 6), _mm256_set1_epi32(205)), 10);
+    // (threshold - 1 - v x 256) with its low byte 0xFF swapped for the shift.
+    limit = _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(_mm256_add_epi32(threshold, offset), 16), shifted),
+                             shiftLess256);
+    limit = _mm256_blendv_epi8(limit, _mm256_set1_epi32(INT32_MIN | 1), full);
+    limit = _mm256_blendv_epi8(limit, _mm256_set1_epi32((-0x30000 - 256) | 3), blank);
+    below = _mm256_blendv_epi8(shifted, _mm256_set1_epi32(0x40000 | 1), blank);
+  } else {
+    const __m256i initial =
+        _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tables.initial + l.cursor)));
+    limit = _mm256_sub_epi32(_mm256_slli_epi32(threshold, 16), _mm256_add_epi32(shifted, _mm256_set1_epi32(1)));
+    limit = _mm256_blendv_epi8(limit, _mm256_set1_epi32(INT32_MIN), full);
+    limit = _mm256_blendv_epi8(limit, _mm256_set1_epi32(INT32_MAX), blank);
+    below =
+        _mm256_blendv_epi8(shifted, _mm256_slli_epi32(walkedEntries(blank, initial, l.cursor, 255, tables), 16), blank);
+  }
+  _mm256_store_si256(reinterpret_cast<__m256i*>(t.limit), limit);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(t.below), below);
+  const __m256i blankBits =
+      Reverse ? blank : _mm256_permutevar8x32_epi32(blank, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
+  t.blank = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(blankBits)));
+}
+
+// One block of the row kernel ready for its chain: per-step vectors of the
+// limits, below terms and previous-row errors, and each lane's blank bits.
+struct alignas(32) RowBlock {
+  __m256i limit[8];
+  __m256i below[8];
+  __m256i previous[8];
+  unsigned blank[kRowLanes];
+};
+
+// Shared by the blocks of one row kernel call.
+struct RowLanes {
+  Lane* lanes;
+  const bool* reverse;
+  int count;
+  int fullBytes;
+  int32_t* pairs[kRowLanes];  // entry 2k: the even error row's dot k
+  bool previousOdd[kRowLanes];
+};
+
+// Works out block i's terms lane by lane and turns them into steps.
+template <ErrdiffWeights Weights, bool Double>
+QVR_AVX2 inline void prepareRowBlock(const RowLanes& r, int i, const WalkTables& tables, RowBlock& block) {
+  // Previous-row entries of a block in step order: the even or odd entries
+  // of the pair vectors, gathered and put in the lane's direction.
+  const __m256i forwardOrder = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+  const __m256i reverseOrder = _mm256_setr_epi32(7, 6, 3, 2, 5, 4, 1, 0);
+  alignas(32) RowTerms terms[kRowLanes];
+  for (int q = 0; q < kRowLanes; ++q) {
+    if (q >= r.count) {
+      // Idle lanes run on zeros; nothing of theirs is kept.
+      block.limit[q] = block.below[q] = block.previous[q] = _mm256_setzero_si256();
+      continue;
+    }
+    const int b = r.reverse[q] ? r.fullBytes - 1 - i : i;
+    if (r.reverse[q]) {
+      rowTerms<Weights, true, Double>(r.lanes[q], b, tables, terms[q]);
+    } else {
+      rowTerms<Weights, false, Double>(r.lanes[q], b, tables, terms[q]);
+    }
+    const int32_t* pair = r.pairs[q] + static_cast<ptrdiff_t>(b) * 16;
+    const __m256 lo = _mm256_loadu_ps(reinterpret_cast<const float*>(pair));
+    const __m256 hi = _mm256_loadu_ps(reinterpret_cast<const float*>(pair + 8));
+    const __m256i picked =
+        _mm256_castps_si256(r.previousOdd[q] ? _mm256_shuffle_ps(lo, hi, 0xDD) : _mm256_shuffle_ps(lo, hi, 0x88));
+    block.limit[q] = _mm256_load_si256(reinterpret_cast<const __m256i*>(terms[q].limit));
+    block.below[q] = _mm256_load_si256(reinterpret_cast<const __m256i*>(terms[q].below));
+    block.previous[q] = _mm256_permutevar8x32_epi32(picked, r.reverse[q] ? reverseOrder : forwardOrder);
+    block.blank[q] = terms[q].blank;
+  }
+  transpose8(block.limit);
+  transpose8(block.below);
+  transpose8(block.previous);
+}
+
+template <ErrdiffWeights Weights, bool Double>
+QVR_AVX2 void rowKernelAvx2(Lane* lanes, const bool* reverse, int count, int dots, int outBytes) {
+  const WalkTables& tables = walkTables();
+  RowLanes r{lanes, reverse, count, dots >> 3, {}, {}};
+  const int fullBytes = r.fullBytes;
+  const int rest = dots & 7;
+  // A lane running right to left starts with its partial byte, one running
+  // left to right ends with it; in between every lane's whole bytes line up.
+  for (int q = 0; q < count; ++q) {
+    if (reverse[q] && rest) partialByte<Weights, true, Double, 1>(&lanes[q], fullBytes, rest, outBytes);
+  }
+  alignas(32) int32_t carried[kRowLanes] = {};
+  alignas(32) int32_t bitOf[8][kRowLanes] = {};
+  for (int q = 0; q < count; ++q) {
+    r.previousOdd[q] = lanes[q].previous > lanes[q].current;
+    r.pairs[q] = r.previousOdd[q] ? lanes[q].current : lanes[q].current - 1;
+    carried[q] = lanes[q].n;
+    for (int j = 0; j < 8; ++j) bitOf[j][q] = 1 << (reverse[q] ? j : 7 - j);
+  }
+  // Step-order errors spread over the pair vectors' entries (low, high).
+  const __m256i forwardLow = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+  const __m256i forwardHigh = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+  const __m256i reverseLow = _mm256_setr_epi32(7, 7, 6, 6, 5, 5, 4, 4);
+  const __m256i reverseHigh = _mm256_setr_epi32(3, 3, 2, 2, 1, 1, 0, 0);
+  const __m256i low = _mm256_set1_epi32(0xFF);
+  const __m256i setStep = _mm256_set1_epi32(kSetStep);
+  const __m256i blankExtra = _mm256_set1_epi32(kBlankStep - kSetStep);
+  const __m256i blankLimit = _mm256_set1_epi32(INT32_MAX);
+  __m256i n = _mm256_load_si256(reinterpret_cast<const __m256i*>(carried));
+  // The next block's terms are worked out ahead of this block's chain, so
+  // the processor overlaps the two.
+  RowBlock blocks[2];
+  if (fullBytes > 0) prepareRowBlock<Weights, Double>(r, 0, tables, blocks[0]);
+  for (int i = 0; i < fullBytes; ++i) {
+    if (i + 1 < fullBytes) prepareRowBlock<Weights, Double>(r, i + 1, tables, blocks[~i & 1]);
+    const RowBlock& block = blocks[i & 1];
+    __m256i bits = _mm256_setzero_si256();
+    __m256i errors[8];
+    for (int j = 0; j < 8; ++j) {
+      // The unpacking does not depend on the carried error.
+      const __m256i l = _mm256_or_si256(block.limit[j], low);
+      __m256i w;
+      __m256i add = block.below[j];
+      __m256i step = setStep;
+      if constexpr (Weights == ErrdiffWeights::Variable) {
+        const __m256i shift = _mm256_and_si256(block.limit[j], _mm256_set1_epi32(3));
+        const __m256i flag = _mm256_and_si256(add, _mm256_set1_epi32(1));
+        add = _mm256_sub_epi32(add, flag);
+        step = _mm256_add_epi32(step, _mm256_and_si256(_mm256_sub_epi32(_mm256_setzero_si256(), flag), blankExtra));
+        w = _mm256_srav_epi32(_mm256_add_epi32(_mm256_sllv_epi32(n, shift), _mm256_sub_epi32(block.previous[j], n)),
+                              shift);
+      } else {
+        const __m256i blank = _mm256_cmpeq_epi32(block.limit[j], blankLimit);
+        w = _mm256_srai_epi32(_mm256_add_epi32(_mm256_slli_epi32(n, 1), _mm256_sub_epi32(block.previous[j], n)), 1);
+        w = _mm256_andnot_si256(blank, w);
+      }
+      const __m256i set = _mm256_cmpgt_epi32(w, l);
+      n = _mm256_add_epi32(_mm256_add_epi32(w, add), _mm256_and_si256(set, step));
+      errors[j] = n;
+      bits =
+          _mm256_or_si256(bits, _mm256_and_si256(set, _mm256_load_si256(reinterpret_cast<const __m256i*>(bitOf[j]))));
+    }
+    alignas(32) int32_t bytes[kRowLanes];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(bytes), bits);
+    transpose8(errors);
+    for (int q = 0; q < count; ++q) {
+      const int b = reverse[q] ? fullBytes - 1 - i : i;
+      lanes[q].out[b] = static_cast<uint8_t>(static_cast<unsigned>(bytes[q]) & ~block.blank[q]);
+      int32_t* pair = r.pairs[q] + static_cast<ptrdiff_t>(b) * 16;
+      const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pair));
+      const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pair + 8));
+      const __m256i spreadLo = _mm256_permutevar8x32_epi32(errors[q], reverse[q] ? reverseLow : forwardLow);
+      const __m256i spreadHi = _mm256_permutevar8x32_epi32(errors[q], reverse[q] ? reverseHigh : forwardHigh);
+      // The current row takes the entries the previous row does not hold.
+      if (r.previousOdd[q]) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pair), _mm256_blend_epi32(lo, spreadLo, 0x55));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pair + 8), _mm256_blend_epi32(hi, spreadHi, 0x55));
+      } else {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pair), _mm256_blend_epi32(lo, spreadLo, 0xAA));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pair + 8), _mm256_blend_epi32(hi, spreadHi, 0xAA));
+      }
+    }
+  }
+  _mm256_store_si256(reinterpret_cast<__m256i*>(carried), n);
+  for (int q = 0; q < count; ++q) {
+    if (fullBytes > 0) lanes[q].n = carried[q];
+    if (!reverse[q] && rest) partialByte<Weights, false, Double, 1>(&lanes[q], fullBytes, rest, outBytes);
+  }
+}
+
 #endif
 
 // The lane kernels by family, direction and doubling, for N planes.
@@ -392,11 +643,13 @@ struct Avx2Kernel {
 #endif
 
 // The kernel in use. The portable one is the default: with the planes in
-// pairs, as the halftone stage hands them over, the AVX2 kernel measured no
-// faster (about 30 instructions per dot against 29-39; the chain, one plane
-// per register, is most of them). Both chains of a pair in one vector
-// register measured slower still, the terms having to be interleaved first.
-// The gain waits for a caller that hands over a whole row's planes at once.
+// pairs or alone, as the halftone stage hands them over, the AVX2 kernel
+// measured slower (about 30 instructions per dot against 29-39; the chain,
+// one plane per register, is most of them). The whole-row form, every plane
+// of a line in one vector, runs about 20 % (equal weights) and 4 %
+// (variable weights) faster on one core, but the halftone stage can only
+// use it by giving up threads across planes, which cost more wall time per
+// page than it saved. So both stay for callers that pick them.
 std::atomic<qvr::ErrdiffKernel> chosenKernel{qvr::ErrdiffKernel::Scalar};
 
 qvr::ErrdiffKernel currentKernel() {
@@ -567,7 +820,90 @@ void planesLine(ErrdiffWeights weights, errdiff_st_tag* state, int from, int to,
   if (p == to) singleLine(weights, state, p, nextDirection(state, p, opposite), in, out, width, outBytes, r0[p - from]);
 }
 
+using RowKernel = void (*)(Lane*, const bool*, int, int, int);
+
+// The whole-row kernel by family and doubling, or null when the kernel in
+// use has none.
+RowKernel rowKernelFor(ErrdiffWeights weights, bool doubleDots) {
+#ifdef QVR_HAVE_AVX2_KERNEL
+  if (currentKernel() == qvr::ErrdiffKernel::Avx2) {
+    if (weights == ErrdiffWeights::Equal) {
+      return doubleDots ? rowKernelAvx2<ErrdiffWeights::Equal, true> : rowKernelAvx2<ErrdiffWeights::Equal, false>;
+    }
+    return doubleDots ? rowKernelAvx2<ErrdiffWeights::Variable, true> : rowKernelAvx2<ErrdiffWeights::Variable, false>;
+  }
+#else
+  (void)weights;
+  (void)doubleDots;
+#endif
+  return nullptr;
+}
+
+// Every plane of the ranges for one line (offsets drawn, directions not yet
+// turned) in one whole-row kernel call; planes that cannot join it (no
+// line, fewer dots) run alone.
+void rowLine(RowKernel kernel, ErrdiffWeights weights, errdiff_st_tag* state, const ErrdiffRangeLines* ranges,
+             int rangeCount, const HalftoneLine& line, int index) {
+  const bool doubleDots = state->doubleDots != 0;
+  Lane lanes[kErrdiffRowPlanes];
+  bool reverse[kErrdiffRowPlanes];
+  errdiff_f_st_tag* joined[kErrdiffRowPlanes];
+  int count = 0;
+  int dots = -1;
+  for (int g = 0; g < rangeCount; ++g) {
+    const ErrdiffRangeLines& range = ranges[g];
+    const bool opposite = oppositePhase(state, range.first);
+    const int planes = range.last - range.first + 1;
+    for (int p = range.first; p <= range.last; ++p) {
+      errdiff_f_st_tag* plane = &state->planes[p];
+      const bool backwards = nextDirection(state, p, opposite);
+      const int r0 = range.r0[static_cast<size_t>(index) * planes + p - range.first];
+      if (!line.in[p] || !line.out[p]) continue;
+      const int planeDots = plane->errorLine ? lineDots(plane, line.width, doubleDots) : 0;
+      if (dots < 0 && planeDots > 0) dots = planeDots;
+      if (planeDots > 0 && planeDots == dots && count < kErrdiffRowPlanes) {
+        lanes[count] = laneOf(plane, line.in[p], line.out[p], dots, backwards, r0);
+        reverse[count] = backwards;
+        joined[count++] = plane;
+      } else {
+        errdiffLine(weights, plane, line.in[p], line.out[p], line.width, doubleDots, backwards, r0, line.outBytes);
+      }
+    }
+  }
+  if (count > 0) kernel(lanes, reverse, count, dots, line.outBytes);
+  for (int q = 0; q < count; ++q) joined[q]->cursor = lanes[q].cursor;
+  for (int g = 0; g < rangeCount; ++g) {
+    for (int p = ranges[g].first; p <= ranges[g].last; ++p) {
+      std::swap(state->planes[p].currentRow, state->planes[p].previousRow);
+    }
+  }
+}
+
 }  // namespace
+
+void errdiffRowLines(ErrdiffWeights weights, errdiff_st_tag* state, const ErrdiffRangeLines* ranges, int rangeCount,
+                     const HalftoneLine* lines, int count) {
+  const RowKernel kernel = rowKernelFor(weights, state->doubleDots != 0);
+  for (int i = 0; i < count; ++i) {
+    if (kernel) {
+      rowLine(kernel, weights, state, ranges, rangeCount, lines[i], i);
+      continue;
+    }
+    // The portable kernel runs the planes of each range in pairs.
+    for (int g = 0; g < rangeCount; ++g) {
+      const ErrdiffRangeLines& range = ranges[g];
+      const int planes = range.last - range.first + 1;
+      int offsets[7];
+      for (int k = 0; k < planes; ++k) offsets[k] = range.r0[static_cast<size_t>(i) * planes + k];
+      planesLine(weights, state, range.first, range.last, oppositePhase(state, range.first), lines[i].in, lines[i].out,
+                 lines[i].width, lines[i].outBytes, offsets);
+    }
+  }
+}
+
+bool errdiffRowKernel() {
+  return rowKernelFor(ErrdiffWeights::Variable, false) != nullptr;
+}
 
 void writeErrdiff(ErrdiffWeights weights, errdiff_st_tag* state, uint16_t** in, uint8_t** out, int width, int outBytes,
                   int first, int last) {

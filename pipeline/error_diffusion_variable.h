@@ -91,9 +91,27 @@ void errdiffLine(ErrdiffWeights weights, errdiff_f_st_tag* plane, const uint16_t
 void errdiffStartLines(errdiff_st_tag* state, int first, int last, int count, uint16_t* r0);
 void errdiffPlaneLines(ErrdiffWeights weights, errdiff_st_tag* state, int first, int last, int from, int to,
                        const HalftoneLine* lines, int count, const uint16_t* r0);
+// A range's planes and the start offsets its generator drew for a run of
+// lines (errdiffStartLines: count x planes of the range).
+struct ErrdiffRangeLines {
+  int first;
+  int last;
+  const uint16_t* r0;
+};
+// Planes one whole-row kernel call takes.
+constexpr int kErrdiffRowPlanes = 8;
+// Returns nothing; halftones every plane of the given ranges (disjoint, of
+// one state, offsets drawn) for `count` lines: what errdiffPlaneLines gives
+// range by range. With a whole-row kernel all planes of a line, each in its
+// own direction, go through one call; else each range runs in pairs.
+void errdiffRowLines(ErrdiffWeights weights, errdiff_st_tag* state, const ErrdiffRangeLines* ranges, int rangeCount,
+                     const HalftoneLine* lines, int count);
+// Returns whether the kernel in use has a whole-row form.
+bool errdiffRowKernel();
 // The line kernels: the portable one (the default), and one that works out
 // the terms of eight dots at a time in AVX2 vectors ahead of the error chain,
-// for processors that have AVX2, BMI2 and POPCNT. Both give the same dots and errors.
+// for processors that have AVX2, BMI2 and POPCNT; it also has the whole-row
+// form (one plane per vector lane). Both give the same dots and errors.
 enum class ErrdiffKernel { Scalar, Avx2 };
 // Returns false (and changes nothing) when the processor lacks the kernel;
 // else every later line of every state in the process uses it. Meant for

@@ -318,4 +318,27 @@ void runBandRangeTask(BandRange& range, int task) {
                      lines, n, range.starts.data());
 }
 
+bool canJoinBandRanges(BandRange* const* ranges, int count) {
+  if (count < 2 || !errdiffRowKernel()) return false;
+  int planes = 0;
+  for (int g = 0; g < count; ++g) {
+    const BandRange& r = *ranges[g];
+    if (r.kind != BandRange::Kind::kErrdiff || r.tasks == 0 || r.handle != ranges[0]->handle ||
+        r.lines.size() != ranges[0]->lines.size()) {
+      return false;
+    }
+    planes += r.last - r.first + 1;
+  }
+  return planes <= kErrdiffRowPlanes;
+}
+
+void runJoinedBandRanges(BandRange* const* ranges, int count) {
+  ErrdiffRangeLines joined[kMaxPlanes];
+  for (int g = 0; g < count; ++g) joined[g] = {ranges[g]->first, ranges[g]->last, ranges[g]->offsets.data()};
+  const _BINARIZATION_PARAM& h = *ranges[0]->handle;
+  const ErrdiffWeights weights = h.type == BINARIZATION_ED_EQUAL ? ErrdiffWeights::Equal : ErrdiffWeights::Variable;
+  errdiffRowLines(weights, static_cast<errdiff_st_tag*>(h.halftoner), joined, count, ranges[0]->lines.data(),
+                  static_cast<int>(ranges[0]->lines.size()));
+}
+
 }  // namespace qvr

@@ -90,5 +90,12 @@ int prepareBandRange(_BINARIZATION_PARAM* handle, const BandLinePair* lines, int
 // Halftones piece `task` (0..range.tasks-1). Pieces of one range may run at
 // once; each piece's planes are its own.
 void runBandRangeTask(BandRange& range, int task);
+// Returns whether the prepared ranges can run as one piece that takes all
+// their planes of a line in one whole-row kernel call: two or more ranges,
+// all two-neighbour error diffusion over the same lines, and a kernel in use
+// that has the whole-row form.
+bool canJoinBandRanges(BandRange* const* ranges, int count);
+// Halftones every plane of the joined ranges (instead of their pieces).
+void runJoinedBandRanges(BandRange* const* ranges, int count);
 
 }  // namespace qvr

@@ -454,3 +454,91 @@ TEST(TwoNeighbourKernels, Avx2GivesThePortableDotsAndErrors) {
   }
   qvr::useErrdiffKernel(before);
 }
+
+// The whole-row path of the halftone stage against the line-by-line one: all
+// ranges' offsets drawn for a run of lines, then every plane of a line in one
+// kernel call (the white plane running the other way), must give the dots,
+// errors and cursors of the ranges written line by line on the portable
+// kernel, over widths that end on partial bytes, narrower lines, runs of 1-4
+// lines, single and doubled dots, 5 and 7 planes, across a reset.
+TEST(TwoNeighbourKernels, WholeRowsGiveWhatTheRangesGiveLineByLine) {
+  const qvr::ErrdiffKernel before = qvr::errdiffKernel();
+  if (!qvr::useErrdiffKernel(qvr::ErrdiffKernel::Avx2)) GTEST_SKIP() << "no AVX2 on this processor";
+  ASSERT_TRUE(qvr::errdiffRowKernel());
+  std::mt19937 rng(381);
+  const uint16_t edges[] = {0, 1, 32, 33, 34, 319, 320, 511, 512, 513, 640, 65279, 65280};
+  for (Family family : {Family::Variable, Family::Equal}) {
+    const auto weights = family == Family::Variable ? qvr::ErrdiffWeights::Variable : qvr::ErrdiffWeights::Equal;
+    for (bool dbl : {false, true}) {
+      for (int planes : {5, 7}) {
+        const int opened = 1 + static_cast<int>(rng() % 140);
+        void* lineByLine = openFamily(family, opened, dbl, planes);
+        void* whole = openFamily(family, opened, dbl, planes);
+        ASSERT_TRUE(lineByLine && whole);
+        auto* sa = static_cast<errdiff_st_tag*>(lineByLine);
+        auto* sb = static_cast<errdiff_st_tag*>(whole);
+        const auto ranges = threadRanges(planes);
+        for (int run = 0; run < 16; ++run) {
+          if (run == 10) {
+            resetFamily(family, lineByLine);
+            resetFamily(family, whole);
+          }
+          const int count = 1 + static_cast<int>(rng() % 4);
+          const int width = run % 3 == 2 ? 1 + static_cast<int>(rng() % opened) : opened;
+          std::vector<Line> a(count, Line(planes, opened, dbl)), b;
+          for (Line& line : a) {
+            for (auto& plane : line.in) {
+              for (auto& v : plane) v = rng() % 2 ? edges[rng() % std::size(edges)] : rng() % 65281;
+            }
+          }
+          b = a;
+          // Copies point at the first line's buffers until pointed home.
+          for (auto* lines : {&a, &b}) {
+            for (Line& line : *lines) {
+              for (int p = 0; p < planes; ++p) {
+                line.inPtr[p] = line.in[p].data();
+                line.outPtr[p] = line.out[p].data();
+              }
+            }
+          }
+          std::vector<qvr::HalftoneLine> rows;
+          for (Line& line : b) {
+            rows.push_back({line.inPtr.data(), line.outPtr.data(), width, static_cast<int>(line.out[0].size())});
+          }
+          qvr::useErrdiffKernel(qvr::ErrdiffKernel::Scalar);
+          for (Line& line : a) {
+            for (auto [first, last] : ranges) {
+              writeFamily(family, lineByLine, line.inPtr.data(), line.outPtr.data(), width, first, last,
+                          static_cast<int>(line.out[0].size()));
+            }
+          }
+          qvr::useErrdiffKernel(qvr::ErrdiffKernel::Avx2);
+          std::vector<std::vector<uint16_t>> offsets;
+          std::vector<qvr::ErrdiffRangeLines> joined;
+          for (auto [first, last] : ranges) {
+            offsets.emplace_back(static_cast<size_t>(count) * (last - first + 1));
+            qvr::errdiffStartLines(sb, first, last, count, offsets.back().data());
+            joined.push_back({first, last, offsets.back().data()});
+          }
+          qvr::errdiffRowLines(weights, sb, joined.data(), static_cast<int>(joined.size()), rows.data(), count);
+          for (int i = 0; i < count; ++i) {
+            for (int p = 0; p < planes; ++p) {
+              ASSERT_EQ(a[i].out[p], b[i].out[p]) << "run " << run << " line " << i << " plane " << p;
+            }
+          }
+          for (int p = 0; p < planes; ++p) {
+            const auto& pa = sa->planes[p];
+            const auto& pb = sb->planes[p];
+            ASSERT_TRUE(std::equal(pa.errorLine, pa.errorLine + pa.length, pb.errorLine)) << "run " << run;
+            ASSERT_EQ(pa.cursor, pb.cursor);
+            ASSERT_EQ(pa.direction, pb.direction);
+            ASSERT_EQ(pa.currentRow, pb.currentRow);
+          }
+        }
+        closeFamily(family, lineByLine);
+        closeFamily(family, whole);
+      }
+    }
+  }
+  qvr::useErrdiffKernel(before);
+}

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pipeline/band_workers.h"
+#include "pipeline/error_diffusion_variable.h"
 #include "pipeline/job_sink.h"
 #include "pipeline/job_writer.h"
 #include "pipeline/trans_file.h"
@@ -394,15 +395,25 @@ TEST_P(DigestTest, BandHeightsAndPoolSizesGiveThePinnedJob) {
     SCOPED_TRACE(testing::Message() << size.w << "x" << size.h);
     const std::vector<uint8_t> rgb = photoRgb(size.w, size.h);
     const std::vector<uint8_t> pixels = page.entry == Entry::kRgb ? rgb : toRgba(rgb, size.w);
-    for (int threads : threadCounts) {
-      ThreadsOverride pool(std::to_string(threads).c_str());
-      for (int bandRows : bandHeights) {
-        SCOPED_TRACE(testing::Message() << "threads " << threads << ", band " << bandRows);
-        const RunResult run = runPage(job, pixels, size.w, size.h, bandRows > 0 ? bandRows : size.h, page.entry);
-        ASSERT_EQ(run.openErr, 0);
-        EXPECT_EQ(sha256Hex(run.bytes), size.digest) << page.name << " " << size.w << "x" << size.h;
+    // Two threads are fewer than the planes: the two-neighbour planes of a
+    // line then go through the whole-row kernel, where the vector kernel
+    // runs; the portable kernel runs every pool size.
+    const qvr::ErrdiffKernel kernelBefore = qvr::errdiffKernel();
+    for (qvr::ErrdiffKernel kernel : {qvr::ErrdiffKernel::Scalar, qvr::ErrdiffKernel::Avx2}) {
+      if (!qvr::useErrdiffKernel(kernel)) continue;
+      for (int threads : threadCounts) {
+        if (kernel != qvr::ErrdiffKernel::Scalar && threads != 2) continue;
+        ThreadsOverride pool(std::to_string(threads).c_str());
+        for (int bandRows : bandHeights) {
+          SCOPED_TRACE(testing::Message()
+                       << "threads " << threads << ", band " << bandRows << ", kernel " << static_cast<int>(kernel));
+          const RunResult run = runPage(job, pixels, size.w, size.h, bandRows > 0 ? bandRows : size.h, page.entry);
+          ASSERT_EQ(run.openErr, 0);
+          EXPECT_EQ(sha256Hex(run.bytes), size.digest) << page.name << " " << size.w << "x" << size.h;
+        }
       }
     }
+    qvr::useErrdiffKernel(kernelBefore);
   }
 }
 
