@@ -106,7 +106,10 @@ void MainPages::readControls() {
 
 void MainPages::showState() {
   view().selectStep(wizard_.step());
-  control("text1File").setText(wizard_.packagePath());
+  // Only a path changed by the logic goes back into the field: setting the
+  // field while the operator types would move the cursor to its end.
+  wizard::Control& file = control("text1File");
+  if (file.text() != wizard_.packagePath()) file.setText(wizard_.packagePath());
   control("label2A").setText(wizard_.packageVersionText());
   control("popup3Printer").setSelectedIndex(wizard_.selectedPrinter());
   control("label4List").setText(wizard_.partListText());

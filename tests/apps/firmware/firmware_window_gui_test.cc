@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTest>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -145,6 +146,19 @@ TEST_F(FirmwareWindowTest, BadPackageAlertsAndStays) {
   EXPECT_EQ(services.alerts.shown[0].message, tr("IDS_ERR_NOTQZD"));
   EXPECT_EQ(services.alerts.shown[0].informative, "Error code : -211");
   EXPECT_EQ(buttons(), kButtonClose | kButtonNext);
+}
+
+TEST_F(FirmwareWindowTest, TypingInsideThePathKeepsTheCursor) {
+  // Each keystroke goes through the step logic; the field must not be set
+  // back to its own text, which would move the cursor to the end.
+  auto* field = find<QLineEdit>("text1File");
+  field->setText("/tmp/pkg.qzd");
+  field->setFocus();
+  field->setCursorPosition(5);
+  QTest::keyClicks(field, "new");
+  settle();
+  EXPECT_EQ(field->text().toStdString(), "/tmp/newpkg.qzd");
+  EXPECT_EQ(field->cursorPosition(), 8);
 }
 
 TEST_F(FirmwareWindowTest, OneModifierIsNoDemonstration) {
