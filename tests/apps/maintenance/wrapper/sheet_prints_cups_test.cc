@@ -1,12 +1,14 @@
 // The sheet's test prints and log download on an emulator queue: a test
 // print reaches the printer's raw port byte for byte, only after a reset that
 // worked; a log download writes the printer's log unchanged and leaves no
-// file when it fails.
+// file when it fails, the printer's fault or the disk's.
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -122,6 +124,62 @@ TEST_F(SheetPrintsTest, LogDownload) {
   EXPECT_EQ(sheet.getLog(unwritable, [](int) { return true; }), 1008);
   EXPECT_FALSE(fs::exists(unwritable));
   EXPECT_EQ(payloads(35).size(), fetches);
+}
+
+// Caps the size of every file this process writes; a write past the cap
+// fails with EFBIG instead of raising SIGXFSZ. The emulator and cupsd run
+// already, so only the download's own file meets the cap.
+class FileSizeCap {
+ public:
+  explicit FileSizeCap(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit cap = saved_;
+    cap.rlim_cur = bytes;
+    ok_ = ::setrlimit(RLIMIT_FSIZE, &cap) == 0;
+  }
+  ~FileSizeCap() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = SIG_DFL;
+  bool ok_ = false;
+};
+
+TEST_F(SheetPrintsTest, ALogDownloadTheDiskCannotHoldLeavesNoFile) {
+  startPrinter("127.0.0.186");
+  NSWizardSheet sheet;
+  sheet.setPrinter(kQueue);
+  struct Case {
+    const char* what;
+    int chunk;  // bytes per chunk of a three-chunk log
+    rlim_t cap;
+    int progress;  // progress calls before the download stops
+  };
+  // Chunks larger than the stream's buffer reach the file at once, so the
+  // second one fails and the fetch is told to stop; small chunks wait in the
+  // buffer until the close, which then fails.
+  const Case cases[] = {{"chunk write", 64 * 1024, 100 * 1024, 1}, {"close", 1000, 1500, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    printer_->admin(
+        {{"op", "state"}, {"set", {{"printer_log", {{"size", 3 * c.chunk}, {"seed", 5}, {"chunk_size", c.chunk}}}}}});
+    const std::string path = dir_ + "/download.log";
+    int calls = 0;
+    int code = -1;
+    {
+      FileSizeCap cap(c.cap);
+      ASSERT_TRUE(cap.ok());
+      code = sheet.getLog(path, [&](int) { return ++calls > 0; });
+    }
+    EXPECT_EQ(code, 1008);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(calls, c.progress);
+  }
 }
 
 }  // namespace
