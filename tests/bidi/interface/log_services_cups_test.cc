@@ -11,6 +11,7 @@
 #include "include/qvr7m_log.h"
 #include "include/qvr7m_printers.h"
 #include "log_fixture.h"
+#include "support/file_size_cap.h"
 
 namespace {
 
@@ -72,6 +73,11 @@ TEST_F(GetLogCupsTest, FailuresKeepWhatArrivedAndCloseEverything) {
 
   // A file that cannot take the log is its own code, ahead of the fetch.
   EXPECT_EQ(QVGetLog("Log Printer", "/dev/full"), QVLOG_ERR_LOG_FILE);
+  {
+    qvr::test::FileSizeCap cap(1000);
+    ASSERT_TRUE(cap.ok());
+    EXPECT_EQ(QVGetLog("Log Printer", folder_.file("capped.log").c_str()), QVLOG_ERR_LOG_FILE);
+  }
   EXPECT_EQ(QVGetLog("Log Printer", folder_.file("no/folder.log").c_str()), QVLOG_ERR_LOG_FILE);
   EXPECT_EQ(QVGetLog("Log Printer", nullptr), QVLOG_ERR_LOG_FILE);
   // No printer name: nothing is created.

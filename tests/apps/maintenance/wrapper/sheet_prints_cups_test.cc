@@ -5,16 +5,15 @@
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "apps/maintenance/wrapper/wizard_sheet.h"
+#include "support/file_size_cap.h"
 #include "wrapper_fixture.h"
 
 namespace qvr::test {
@@ -125,30 +124,6 @@ TEST_F(SheetPrintsTest, LogDownload) {
   EXPECT_FALSE(fs::exists(unwritable));
   EXPECT_EQ(payloads(35).size(), fetches);
 }
-
-// Caps the size of every file this process writes; a write past the cap
-// fails with EFBIG instead of raising SIGXFSZ. The emulator and cupsd run
-// already, so only the download's own file meets the cap.
-class FileSizeCap {
- public:
-  explicit FileSizeCap(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit cap = saved_;
-    cap.rlim_cur = bytes;
-    ok_ = ::setrlimit(RLIMIT_FSIZE, &cap) == 0;
-  }
-  ~FileSizeCap() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previous_);
-  }
-  bool ok() const { return ok_; }
-
- private:
-  rlimit saved_{};
-  void (*previous_)(int) = SIG_DFL;
-  bool ok_ = false;
-};
 
 TEST_F(SheetPrintsTest, ALogDownloadTheDiskCannotHoldLeavesNoFile) {
   startPrinter("127.0.0.186");
