@@ -1,7 +1,9 @@
 // The page benchmark: a synthetic photo-like page through the exported
 // functions (open, bands, page end, close), reporting output dot positions
 // per CPU-second, wall time and peak memory.
-// QVR7M_BENCH_KERNEL=avx2 or scalar picks the error-diffusion kernels.
+// QVR7M_BENCH_KERNEL=avx2 or scalar picks the error-diffusion kernels;
+// QVR7M_BENCH_HALFTONE=N halftones by dispatcher type N instead of the one
+// the resources choose (2, 3 and 5 are the halftone-file diffusions).
 //
 //   page_throughput [pageSize=1] [bandRows=600] [antiBlur=0] [rows=page height]
 #include <sys/resource.h>
@@ -15,6 +17,7 @@
 
 #include "bench/synthetic_page.h"
 #include "pipeline/error_diffusion_variable.h"
+#include "pipeline/resource_selection.h"
 #include "qvr7m_image_process.h"
 
 namespace {
@@ -56,7 +59,17 @@ int main(int argc, char** argv) {
   }
   QVR7m_ModifyOption(&o);
   const PRINT_INFO print = QVR7m_OptionToPrintInfo(o);
-  const OUTPUT_INFO output = QVR7m_OptionToOutputInfo(0, o);
+  OUTPUT_INFO output = QVR7m_OptionToOutputInfo(0, o);
+  if (const char* halftone = std::getenv("QVR7M_BENCH_HALFTONE")) {
+    // The resources first, as the open would pick them, then the type.
+    PRINT_INFO picked = print;
+    if (ZEAutoSetting(&output, &picked) < 0) {
+      std::fprintf(stderr, "no resources for the page\n");
+      return 1;
+    }
+    output.autoSetting = 0;
+    output.binarization = static_cast<BINARIZATION_TYPE>(std::atoi(halftone));
+  }
   const int width = print.platenWidth;
   const int height = argc > 4 ? std::atoi(argv[4]) : print.platenHeight;
   if (bandRows < 1 || height < 1) return 1;

@@ -253,7 +253,7 @@ void halftonePiece(void* context, int index) {
 
 // The halftone stage on the pool: every plane range of the band takes its
 // lines in order on this thread (generators, serpentine phase), then the
-// planes run as pieces of their own. Failures come back in the order the
+// pairs of planes run as pieces of their own. Failures come back in the order the
 // worker path reports them: white first, then the colour groups.
 int halftoneBandOnPool(_MAKE_NLINE_PARAM& m, _LINE_ORDERING_DATA* in, _LINE_ORDERING_DATA* out, int rows,
                        uint32_t vertical, int64_t pageRow) {
@@ -276,8 +276,12 @@ int halftoneBandOnPool(_MAKE_NLINE_PARAM& m, _LINE_ORDERING_DATA* in, _LINE_ORDE
   if (m.whitePlane) groups[count++] = {3, m.colourCount, m.inkCount - 1};
   int planes = 0;
   for (int g = 0; g < count; ++g) planes += groups[g].last - groups[g].first + 1;
-  // Planes side by side in one piece when the pool is short of threads.
-  const int planesPerPiece = m.pool->threads() >= planes ? 1 : 2;
+  // Two planes of a range always share a piece, however many threads the
+  // pool has: their error chains are independent, so one call runs both for
+  // well under twice the cost of one. A piece per plane shortens the longest
+  // piece but cost about 15 % more CPU per page at 8 threads, and did not
+  // shorten the page (the colour and sending stages share the pool).
+  constexpr int planesPerPiece = 2;
   int results[kHalftoneGroups] = {};
   m.pieces.clear();
   for (int g = 0; g < count; ++g) {
@@ -289,7 +293,7 @@ int halftoneBandOnPool(_MAKE_NLINE_PARAM& m, _LINE_ORDERING_DATA* in, _LINE_ORDE
   }
   // With fewer threads than planes, the planes of a line go through the
   // whole-row kernel together, where the kernel in use has one.
-  if (planesPerPiece > 1) {
+  if (m.pool->threads() < planes) {
     m.joinedCount = 0;
     for (int g = 0; g < count; ++g) m.joined[m.joinedCount++] = &m.ranges[groups[g].range];
     if (qvr::canJoinBandRanges(m.joined, m.joinedCount)) {
