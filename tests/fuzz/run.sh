@@ -4,7 +4,8 @@
 # runs one target.
 #   tests/fuzz/run.sh [--no-build] <target> [seconds] [work folder] [libFuzzer options...]
 #   tests/fuzz/run.sh --build [work folder]
-# Targets: zep_file raster spool options job_frames resources trans platform.
+# Targets: zep_file raster spool options job_frames resources trans platform
+# network_control.
 # seconds: -max_total_time (default 60). The work folder (default
 # build/fuzz) holds the build, the seeds, and per target the growing corpus
 # and the findings (crashing inputs). Extra options go to libFuzzer, e.g.
@@ -12,7 +13,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
-targets=(zep_file raster spool options job_frames resources trans platform)
+targets=(zep_file raster spool options job_frames resources trans platform network_control)
 
 build=1
 if [ "${1:-}" = "--no-build" ]; then build=0; shift; fi
@@ -39,6 +40,25 @@ write_seeds() {
   cp "$here"/seeds/*.zeq7 "$seeds/zep_file/"
   cp "$here"/seeds/*.zeq7 "$seeds/job_frames/"
   for t in raster spool trans; do "$work/build/tests/fuzz/fuzz_seeds" "$t" "$seeds/$t"; done
+
+  # Control-channel answers to each request of the facade: byte 0 the
+  # request, byte 1 the piece size, then the "@@" frame.
+  python3 - "$seeds/network_control" <<'ANSWERS'
+import struct, sys
+status = [7, 10, 13, 19, 24, 12, 14, 20]
+commands = status + status + [0x19, 0x19, 0x09, 0x0B]
+for request, command in enumerate(commands):
+    if command == 0x19:
+        payload = bytes([0, 0, 0, 0]) + bytes(b for i in range(10) for b in (i, 10 + i))
+    elif command == 0x0B:
+        payload = bytes(36) + bytes(range(200)) * 6
+    else:
+        payload = bytes(i * 7 % 251 for i in range(800 if command != 0x09 else 200))
+    frame = b"@@" + struct.pack(">HI", command | 0x100, len(payload)) + payload
+    for piece in (255, 6):
+        with open(f"{sys.argv[1]}/answer_{request}_{piece}", "wb") as f:
+            f.write(bytes([request, piece]) + frame)
+ANSWERS
 
   # Job options as the print dialog and lp -o give them; byte 1 selects the PPD.
   local i=0 options

@@ -3,13 +3,14 @@
 # libFuzzer) under ASan and UBSan and runs it. The readers of the filter,
 # library, pipeline and platform go through run.sh and the project's own
 # build instead; these targets need only a few files each.
-#   tests/fuzz/run_standalone.sh <target> [seconds] [work folder]
+#   tests/fuzz/run_standalone.sh <target> [seconds] [work folder] [libFuzzer options...]
 # target: bidi_framing_fuzz, status_records_fuzz, firmware_package_fuzz,
 # job_commands_fuzz (the element copy and the print time) or
 # job_transforms_fuzz (the merge and the split) or log_data_fuzz (the printer
 # log reader and its history writers); seconds: -max_total_time
 # (default 60). The corpus starts from the target's seeds and grows in the
-# work folder (default build/fuzz).
+# work folder (default build/fuzz). Extra options go to libFuzzer, e.g.
+# -fork=4 -ignore_crashes=1 for a long run.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -17,6 +18,11 @@ target="${1:?usage: run_standalone.sh <target> [seconds] [work folder]}"
 shift
 seconds="${1:-60}"
 work="${2:-$root/build/fuzz}"
+shift $(($# < 2 ? $# : 2))
+# Absolute, since the run changes into it.
+mkdir -p "$work"
+work="$(cd "$work" && pwd)"
+extra=()
 case "$target" in
   bidi_framing_fuzz)
     sources=("$root"/bidi/link/error.cc "$root"/bidi/link/job_framing.cc "$root"/bidi/link/control_framing.cc)
@@ -68,6 +74,45 @@ case "$target" in
     done
     corpus="$work/$target-corpus"
     malloc_limit=64 ;;
+  remote_request_fuzz)
+    sources=("$root"/apps/maintenance/app/remote_request.cc)
+    headers=("$root"/apps/maintenance/app/remote_request.h "$here"/fuzz_support.h)
+    # Requests as another program sends them.
+    seeds="$work/$target-seeds"
+    mkdir -p "$seeds"
+    printf 'printer=QVR7m_Office&menu=2' >"$seeds/printer_menu"
+    printf 'menu=  -0042x&menu=99999999999&&=&printer' >"$seeds/odd_menus"
+    printf 'echo' >"$seeds/echo"
+    corpus="$work/$target-corpus"
+    malloc_limit=64 ;;
+  reply_readers_fuzz)
+    sources=("$root"/apps/maintenance/wrapper/reply_readers.cc)
+    headers=("$root"/apps/maintenance/wrapper/reply_readers.h "$root"/apps/maintenance/wrapper/printer_wrapper.h
+             "$here"/fuzz_support.h)
+    # Byte 0 picks the reader (see the target); replies as the printer gives them.
+    seeds="$work/$target-seeds"
+    mkdir -p "$seeds"
+    printf '\000{"digits_18_code":"123456789012345678","serial_number":"QV0001","mac_address":"00:11:22:33:44:55"}' \
+      >"$seeds/identifiers"
+    printf '\001{"main_pcb_firmware":"1.02.0304","lcd_firmware":"A.0B","message_data":"x"}' >"$seeds/versions"
+    printf '\00207:30' >"$seeds/schedule_time"
+    printf '\003{"07:30":"normal","19:05":"long","aa":1,"00:00":"LONG"}' >"$seeds/circulation"
+    printf '\004{"0":"07:30,19:00","6":"08:00,","3":"1,2,3","9":"00:00,00:01"}' >"$seeds/humidify"
+    printf '\005\001\000\000\000\002\000\000\000position block' >"$seeds/position"
+    corpus="$work/$target-corpus"
+    malloc_limit=64 ;;
+  status_files_fuzz)
+    # The ink-version reader lives beside the status services, whose network
+    # and flat-interface parts the target never calls: unused sections go.
+    sources=("$root"/bidi/interface/status_files.cc "$root"/bidi/interface/status_services.cc)
+    headers=("$root"/bidi/interface/status_services.h "$root"/include/qvr7m_log.h "$here"/fuzz_support.h)
+    extra=(-ffunction-sections -fdata-sections -fuse-ld=lld -Wl,--gc-sections)
+    # The status blocks the build generates seed the corpus (their index not).
+    seeds="$work/$target-seeds"
+    mkdir -p "$seeds"
+    cp -n "$work"/../status_vectors/*.bin "$seeds"/ 2>/dev/null || true
+    corpus="$work/$target-corpus"
+    malloc_limit=64 ;;
   *) echo "run.sh: unknown fuzz target $target" >&2; exit 2 ;;
 esac
 sources+=("$here/$target.cc")
@@ -76,9 +121,9 @@ binary="$work/$target"
 newest=$(ls -t "${sources[@]}" "${headers[@]}" "$0" | head -1)
 if [ ! -x "$binary" ] || [ "$newest" -nt "$binary" ]; then
   clang++-14 -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I"$root" -I"$root/include" "${sources[@]}" -o "$binary"
+    -I"$root" -I"$root/include" "${extra[@]}" "${sources[@]}" -o "$binary"
 fi
 cp -n "$seeds"/* "$corpus/" 2>/dev/null || true
 cd "$work"
 exec "$binary" -max_total_time="$seconds" -rss_limit_mb=4096 -malloc_limit_mb="$malloc_limit" -timeout=30 \
-  -artifact_prefix="$work/findings/$target-" -print_final_stats=1 "$corpus"
+  -artifact_prefix="$work/findings/$target-" -print_final_stats=1 "$@" "$corpus"
