@@ -253,7 +253,7 @@ void halftonePiece(void* context, int index) {
 
 // The halftone stage on the pool: every plane range of the band takes its
 // lines in order on this thread (generators, serpentine phase), then the
-// pairs of planes run as pieces of their own. Failures come back in the order the
+// planes run as pieces of their own. Failures come back in the order the
 // worker path reports them: white first, then the colour groups.
 int halftoneBandOnPool(_MAKE_NLINE_PARAM& m, _LINE_ORDERING_DATA* in, _LINE_ORDERING_DATA* out, int rows,
                        uint32_t vertical, int64_t pageRow) {

@@ -3,7 +3,7 @@
 // choke window (calling thread), and becomes halftone lines (up to four
 // threads by plane groups). With the job's work pool (QVR7M_THREADS above 1)
 // the colour stage runs one row share per pool thread and the halftone stage
-// one piece per pair of planes; the bytes are the same. At page end the rows the choke
+// one piece per plane; the bytes are the same. At page end the rows the choke
 // window still holds are drained one by one.
 #pragma once
 
