@@ -276,12 +276,8 @@ int halftoneBandOnPool(_MAKE_NLINE_PARAM& m, _LINE_ORDERING_DATA* in, _LINE_ORDE
   if (m.whitePlane) groups[count++] = {3, m.colourCount, m.inkCount - 1};
   int planes = 0;
   for (int g = 0; g < count; ++g) planes += groups[g].last - groups[g].first + 1;
-  // Two planes of a range always share a piece, however many threads the
-  // pool has: their error chains are independent, so one call runs both for
-  // well under twice the cost of one. A piece per plane shortens the longest
-  // piece but cost about 15 % more CPU per page at 8 threads, and did not
-  // shorten the page (the colour and sending stages share the pool).
-  constexpr int planesPerPiece = 2;
+  // Planes side by side in one piece when the pool is short of threads.
+  const int planesPerPiece = m.pool->threads() >= planes ? 1 : 2;
   int results[kHalftoneGroups] = {};
   m.pieces.clear();
   for (int g = 0; g < count; ++g) {
@@ -293,7 +289,7 @@ int halftoneBandOnPool(_MAKE_NLINE_PARAM& m, _LINE_ORDERING_DATA* in, _LINE_ORDE
   }
   // With fewer threads than planes, the planes of a line go through the
   // whole-row kernel together, where the kernel in use has one.
-  if (m.pool->threads() < planes) {
+  if (planesPerPiece > 1) {
     m.joinedCount = 0;
     for (int g = 0; g < count; ++g) m.joined[m.joinedCount++] = &m.ranges[groups[g].range];
     if (qvr::canJoinBandRanges(m.joined, m.joinedCount)) {
