@@ -22,7 +22,7 @@ using qvr::test::readText;
 class GetLogCupsTest : public qvr::test::CupsTest {
  protected:
   // A printer on address serving the generated history log in 700-byte
-  // chunks, behind the queue "Log Printer"; logFaults adds to its log spec.
+  // chunks, behind the queue "Log Printer"; logFaults adds to its log scenario.
   void startPrinter(const std::string& address, const std::string& logFaults = "") {
     source_ = folder_.generate("history");
     emulator_ = std::make_unique<qvr::test::PrinterEmulator>(
