@@ -151,26 +151,31 @@ void WhiteAndColourRow(benchmark::State& state) {
 }
 
 // The same row as the halftone stage's band path hands it over: each range's
-// offsets drawn first, then all five planes of the line in one call (one
-// whole-row kernel call on the AVX2 kernel, the ranges in pairs on the
-// portable one). Types 1 and 6.
+// offsets drawn first, then all five planes of a band's lines in one call
+// (whole-row kernel calls on the AVX2 kernel, the ranges in pairs on the
+// portable one). Args: type (1 or 6), lines per band. The counter sums the
+// dots of all five planes of every line.
 void WhiteAndColourRowJoined(benchmark::State& state) {
   const bool equal = state.range(0) == 1;
+  const int count = static_cast<int>(state.range(1));
   auto* h = qvr::openErrdiff(kDots, false, 5);
   const auto weights = equal ? qvr::ErrdiffWeights::Equal : qvr::ErrdiffWeights::Variable;
   Line line(5, kDots);
-  const qvr::HalftoneLine row{line.inPtr.data(), line.outPtr.data(), kDots, kDots / 8};
+  const std::vector<qvr::HalftoneLine> rows(count, {line.inPtr.data(), line.outPtr.data(), kDots, kDots / 8});
   const std::pair<int, int> ranges[] = {{0, 1}, {2, 3}, {4, 4}};
-  uint16_t offsets[3][2];
+  std::vector<uint16_t> offsets[3];
   qvr::ErrdiffRangeLines joined[3];
-  for (int g = 0; g < 3; ++g) joined[g] = {ranges[g].first, ranges[g].second, offsets[g]};
+  for (int g = 0; g < 3; ++g) {
+    offsets[g].resize(static_cast<size_t>(count) * (ranges[g].second - ranges[g].first + 1));
+    joined[g] = {ranges[g].first, ranges[g].second, offsets[g].data()};
+  }
   for (auto _ : state) {
-    for (int g = 0; g < 3; ++g) qvr::errdiffStartLines(h, ranges[g].first, ranges[g].second, 1, offsets[g]);
-    qvr::errdiffRowLines(weights, h, joined, 3, &row, 1);
+    for (int g = 0; g < 3; ++g) qvr::errdiffStartLines(h, ranges[g].first, ranges[g].second, count, offsets[g].data());
+    qvr::errdiffRowLines(weights, h, joined, 3, rows.data(), count);
     benchmark::DoNotOptimize(line.out[0].data());
   }
   state.counters["dots/s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kDots * 5, benchmark::Counter::kIsRate);
+      benchmark::Counter(static_cast<double>(state.iterations()) * kDots * 5 * count, benchmark::Counter::kIsRate);
   qvr::closeErrdiff(h);
 }
 
@@ -183,6 +188,6 @@ BENCHMARK(TwoNeighbour<false>)->Name("Equal")->Apply(Shapes);
 BENCHMARK(HalftoneFile<false>)->Name("BH13v2")->Apply(Shapes);
 BENCHMARK(HalftoneFile<true>)->Name("BH13v4")->Apply(Shapes);
 BENCHMARK(WhiteAndColourRow)->ArgName("type")->Arg(1)->Arg(2)->Arg(3)->Arg(5)->Arg(6);
-BENCHMARK(WhiteAndColourRowJoined)->ArgName("type")->Arg(1)->Arg(6);
+BENCHMARK(WhiteAndColourRowJoined)->ArgNames({"type", "lines"})->ArgsProduct({{1, 6}, {1, 8}});
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <new>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "pipeline/error_diffusion_tables.h"
 
@@ -359,7 +360,7 @@ QVR_AVX2 void lanesKernelAvx2(Lane* lanes, int dots, int outBytes) {
 // lanes' chains are independent, so one vector step advances every plane by
 // a dot: the steps above become eight-lane vector operations. The terms are
 // worked out per plane as above and turned into per-step vectors by 8 x 8
-// transposes; the errors go back the same way.
+// transposes; the errors stay lane-interleaved for a run of lines (RowRun).
 QVR_AVX2 inline void transpose8(__m256i r[8]) {
   const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]);
   const __m256i t1 = _mm256_unpackhi_epi32(r[0], r[1]);
@@ -461,37 +462,110 @@ QVR_AVX2 inline void rowTerms(Lane& l, int b, const WalkTables& tables, RowTerms
   t.blank = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(blankBits)));
 }
 
-// One block of the row kernel ready for its chain: per-step vectors of the
-// limits, below terms and previous-row errors, and each lane's blank bits.
-struct alignas(32) RowBlock {
-  __m256i limit[8];
-  __m256i below[8];
-  __m256i previous[8];
-  unsigned blank[kRowLanes];
+// One whole-byte step of a row for every lane: lane q's entry of one row.
+struct alignas(32) RowStep {
+  int32_t lane[kRowLanes];
 };
 
-// Shared by the blocks of one row kernel call.
-struct RowLanes {
+// The lanes of a run of lines that one row kernel takes together: the same
+// planes over the same dots on every line. Their whole-byte errors live
+// lane-interleaved in two rows of steps for the run (the previous line's and
+// the current one's), so that one vector load gives every plane the error
+// above its next dot and one store keeps what it leaves. A plane whose line
+// runs the other way from lane 0's keeps its errors mirrored, so every lane
+// meets its next dot at the same step; the planes' directions all turn each
+// line, so that holds for the whole run. The partial byte's dots stay in the
+// plane records.
+struct RowRun {
   Lane* lanes;
   const bool* reverse;
   int count;
   int fullBytes;
-  int32_t* pairs[kRowLanes];  // entry 2k: the even error row's dot k
-  bool previousOdd[kRowLanes];
+  bool mirrored[kRowLanes];
+};
+
+// Block b of a lane's even (odd = false) or odd error row as it runs: eight
+// dots from 8b up, or down from 8b + 7 when mirrored.
+QVR_AVX2 inline __m256i loadRowBlock(const int32_t* evenRow, bool odd, bool mirrored, int b) {
+  const int32_t* pair = evenRow + static_cast<ptrdiff_t>(b) * 16;
+  const __m256 lo = _mm256_loadu_ps(reinterpret_cast<const float*>(pair));
+  const __m256 hi = _mm256_loadu_ps(reinterpret_cast<const float*>(pair + 8));
+  const __m256i picked = _mm256_castps_si256(odd ? _mm256_shuffle_ps(lo, hi, 0xDD) : _mm256_shuffle_ps(lo, hi, 0x88));
+  return _mm256_permutevar8x32_epi32(
+      picked, mirrored ? _mm256_setr_epi32(7, 6, 3, 2, 5, 4, 1, 0) : _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
+}
+
+// The reverse of loadRowBlock: writes the row's entries and leaves the other
+// row's.
+QVR_AVX2 inline void storeRowBlock(int32_t* evenRow, bool odd, bool mirrored, int b, __m256i errors) {
+  int32_t* pair = evenRow + static_cast<ptrdiff_t>(b) * 16;
+  const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pair));
+  const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pair + 8));
+  const __m256i spreadLo = _mm256_permutevar8x32_epi32(
+      errors, mirrored ? _mm256_setr_epi32(7, 7, 6, 6, 5, 5, 4, 4) : _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3));
+  const __m256i spreadHi = _mm256_permutevar8x32_epi32(
+      errors, mirrored ? _mm256_setr_epi32(3, 3, 2, 2, 1, 1, 0, 0) : _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7));
+  if (odd) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pair), _mm256_blend_epi32(lo, spreadLo, 0xAA));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pair + 8), _mm256_blend_epi32(hi, spreadHi, 0xAA));
+  } else {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pair), _mm256_blend_epi32(lo, spreadLo, 0x55));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pair + 8), _mm256_blend_epi32(hi, spreadHi, 0x55));
+  }
+}
+
+// Fills steps with the whole-byte entries of each lane's row `row` (4 or 5),
+// in the run's order; idle lanes get zeros.
+QVR_AVX2 void gatherRow(const RowRun& run, errdiff_f_st_tag* const* planes, RowStep* steps) {
+  const int fullBytes = run.fullBytes;
+  for (int i = 0; i < fullBytes; ++i) {
+    __m256i r[8];
+    for (int q = 0; q < kRowLanes; ++q) {
+      if (q >= run.count) {
+        r[q] = _mm256_setzero_si256();
+        continue;
+      }
+      const errdiff_f_st_tag* plane = planes[q];
+      const int b = run.mirrored[q] ? fullBytes - 1 - i : i;
+      r[q] = loadRowBlock(plane->errorLine + 4, plane->previousRow == 5, run.mirrored[q], b);
+    }
+    transpose8(r);
+    for (int j = 0; j < 8; ++j) _mm256_store_si256(reinterpret_cast<__m256i*>(&steps[8 * i + j]), r[j]);
+  }
+}
+
+// The reverse of gatherRow, into each lane's previous row (last) or current
+// row.
+QVR_AVX2 void scatterRow(const RowRun& run, errdiff_f_st_tag* const* planes, const RowStep* steps, bool last) {
+  const int fullBytes = run.fullBytes;
+  for (int i = 0; i < fullBytes; ++i) {
+    __m256i r[8];
+    for (int j = 0; j < 8; ++j) r[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(&steps[8 * i + j]));
+    transpose8(r);
+    for (int q = 0; q < run.count; ++q) {
+      const int b = run.mirrored[q] ? fullBytes - 1 - i : i;
+      const bool odd = (last ? planes[q]->previousRow : planes[q]->currentRow) == 5;
+      storeRowBlock(planes[q]->errorLine + 4, odd, run.mirrored[q], b, r[q]);
+    }
+  }
+}
+
+// One block of the row kernel ready for its chain: per-step vectors of the
+// limits and below terms, and each lane's blank bits.
+struct alignas(32) RowBlock {
+  __m256i limit[8];
+  __m256i below[8];
+  unsigned blank[kRowLanes];
 };
 
 // Works out block i's terms lane by lane and turns them into steps.
 template <ErrdiffWeights Weights, bool Double>
-QVR_AVX2 inline void prepareRowBlock(const RowLanes& r, int i, const WalkTables& tables, RowBlock& block) {
-  // Previous-row entries of a block in step order: the even or odd entries
-  // of the pair vectors, gathered and put in the lane's direction.
-  const __m256i forwardOrder = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
-  const __m256i reverseOrder = _mm256_setr_epi32(7, 6, 3, 2, 5, 4, 1, 0);
+QVR_AVX2 inline void prepareRowBlock(const RowRun& r, int i, const WalkTables& tables, RowBlock& block) {
   alignas(32) RowTerms terms[kRowLanes];
   for (int q = 0; q < kRowLanes; ++q) {
     if (q >= r.count) {
       // Idle lanes run on zeros; nothing of theirs is kept.
-      block.limit[q] = block.below[q] = block.previous[q] = _mm256_setzero_si256();
+      block.limit[q] = block.below[q] = _mm256_setzero_si256();
       continue;
     }
     const int b = r.reverse[q] ? r.fullBytes - 1 - i : i;
@@ -500,25 +574,21 @@ QVR_AVX2 inline void prepareRowBlock(const RowLanes& r, int i, const WalkTables&
     } else {
       rowTerms<Weights, false, Double>(r.lanes[q], b, tables, terms[q]);
     }
-    const int32_t* pair = r.pairs[q] + static_cast<ptrdiff_t>(b) * 16;
-    const __m256 lo = _mm256_loadu_ps(reinterpret_cast<const float*>(pair));
-    const __m256 hi = _mm256_loadu_ps(reinterpret_cast<const float*>(pair + 8));
-    const __m256i picked =
-        _mm256_castps_si256(r.previousOdd[q] ? _mm256_shuffle_ps(lo, hi, 0xDD) : _mm256_shuffle_ps(lo, hi, 0x88));
     block.limit[q] = _mm256_load_si256(reinterpret_cast<const __m256i*>(terms[q].limit));
     block.below[q] = _mm256_load_si256(reinterpret_cast<const __m256i*>(terms[q].below));
-    block.previous[q] = _mm256_permutevar8x32_epi32(picked, r.reverse[q] ? reverseOrder : forwardOrder);
     block.blank[q] = terms[q].blank;
   }
   transpose8(block.limit);
   transpose8(block.below);
-  transpose8(block.previous);
 }
 
+// One line of a run: above = the previous line's steps, into = this line's.
 template <ErrdiffWeights Weights, bool Double>
-QVR_AVX2 void rowKernelAvx2(Lane* lanes, const bool* reverse, int count, int dots, int outBytes) {
+QVR_AVX2 void rowKernelAvx2(const RowRun& r, int dots, int outBytes, const RowStep* above, RowStep* into) {
   const WalkTables& tables = walkTables();
-  RowLanes r{lanes, reverse, count, dots >> 3, {}, {}};
+  Lane* lanes = r.lanes;
+  const bool* reverse = r.reverse;
+  const int count = r.count;
   const int fullBytes = r.fullBytes;
   const int rest = dots & 7;
   // A lane running right to left starts with its partial byte, one running
@@ -529,16 +599,12 @@ QVR_AVX2 void rowKernelAvx2(Lane* lanes, const bool* reverse, int count, int dot
   alignas(32) int32_t carried[kRowLanes] = {};
   alignas(32) int32_t bitOf[8][kRowLanes] = {};
   for (int q = 0; q < count; ++q) {
-    r.previousOdd[q] = lanes[q].previous > lanes[q].current;
-    r.pairs[q] = r.previousOdd[q] ? lanes[q].current : lanes[q].current - 1;
     carried[q] = lanes[q].n;
     for (int j = 0; j < 8; ++j) bitOf[j][q] = 1 << (reverse[q] ? j : 7 - j);
   }
-  // Step-order errors spread over the pair vectors' entries (low, high).
-  const __m256i forwardLow = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
-  const __m256i forwardHigh = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
-  const __m256i reverseLow = _mm256_setr_epi32(7, 7, 6, 6, 5, 5, 4, 4);
-  const __m256i reverseHigh = _mm256_setr_epi32(3, 3, 2, 2, 1, 1, 0, 0);
+  // Lane 0's direction is the run's: its steps go up or down the rows.
+  const ptrdiff_t stride = reverse[0] != r.mirrored[0] ? -1 : 1;
+  const ptrdiff_t start = stride < 0 ? static_cast<ptrdiff_t>(fullBytes) * 8 - 1 : 0;
   const __m256i low = _mm256_set1_epi32(0xFF);
   const __m256i setStep = _mm256_set1_epi32(kSetStep);
   const __m256i blankExtra = _mm256_set1_epi32(kBlankStep - kSetStep);
@@ -552,8 +618,9 @@ QVR_AVX2 void rowKernelAvx2(Lane* lanes, const bool* reverse, int count, int dot
     if (i + 1 < fullBytes) prepareRowBlock<Weights, Double>(r, i + 1, tables, blocks[~i & 1]);
     const RowBlock& block = blocks[i & 1];
     __m256i bits = _mm256_setzero_si256();
-    __m256i errors[8];
     for (int j = 0; j < 8; ++j) {
+      const ptrdiff_t s = start + stride * (8 * static_cast<ptrdiff_t>(i) + j);
+      const __m256i u = _mm256_load_si256(reinterpret_cast<const __m256i*>(&above[s]));
       // The unpacking does not depend on the carried error.
       const __m256i l = _mm256_or_si256(block.limit[j], low);
       __m256i w;
@@ -564,38 +631,23 @@ QVR_AVX2 void rowKernelAvx2(Lane* lanes, const bool* reverse, int count, int dot
         const __m256i flag = _mm256_and_si256(add, _mm256_set1_epi32(1));
         add = _mm256_sub_epi32(add, flag);
         step = _mm256_add_epi32(step, _mm256_and_si256(_mm256_sub_epi32(_mm256_setzero_si256(), flag), blankExtra));
-        w = _mm256_srav_epi32(_mm256_add_epi32(_mm256_sllv_epi32(n, shift), _mm256_sub_epi32(block.previous[j], n)),
-                              shift);
+        w = _mm256_srav_epi32(_mm256_add_epi32(_mm256_sllv_epi32(n, shift), _mm256_sub_epi32(u, n)), shift);
       } else {
         const __m256i blank = _mm256_cmpeq_epi32(block.limit[j], blankLimit);
-        w = _mm256_srai_epi32(_mm256_add_epi32(_mm256_slli_epi32(n, 1), _mm256_sub_epi32(block.previous[j], n)), 1);
+        w = _mm256_srai_epi32(_mm256_add_epi32(_mm256_slli_epi32(n, 1), _mm256_sub_epi32(u, n)), 1);
         w = _mm256_andnot_si256(blank, w);
       }
       const __m256i set = _mm256_cmpgt_epi32(w, l);
       n = _mm256_add_epi32(_mm256_add_epi32(w, add), _mm256_and_si256(set, step));
-      errors[j] = n;
+      _mm256_store_si256(reinterpret_cast<__m256i*>(&into[s]), n);
       bits =
           _mm256_or_si256(bits, _mm256_and_si256(set, _mm256_load_si256(reinterpret_cast<const __m256i*>(bitOf[j]))));
     }
     alignas(32) int32_t bytes[kRowLanes];
     _mm256_store_si256(reinterpret_cast<__m256i*>(bytes), bits);
-    transpose8(errors);
     for (int q = 0; q < count; ++q) {
       const int b = reverse[q] ? fullBytes - 1 - i : i;
       lanes[q].out[b] = static_cast<uint8_t>(static_cast<unsigned>(bytes[q]) & ~block.blank[q]);
-      int32_t* pair = r.pairs[q] + static_cast<ptrdiff_t>(b) * 16;
-      const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pair));
-      const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pair + 8));
-      const __m256i spreadLo = _mm256_permutevar8x32_epi32(errors[q], reverse[q] ? reverseLow : forwardLow);
-      const __m256i spreadHi = _mm256_permutevar8x32_epi32(errors[q], reverse[q] ? reverseHigh : forwardHigh);
-      // The current row takes the entries the previous row does not hold.
-      if (r.previousOdd[q]) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pair), _mm256_blend_epi32(lo, spreadLo, 0x55));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pair + 8), _mm256_blend_epi32(hi, spreadHi, 0x55));
-      } else {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pair), _mm256_blend_epi32(lo, spreadLo, 0xAA));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pair + 8), _mm256_blend_epi32(hi, spreadHi, 0xAA));
-      }
     }
   }
   _mm256_store_si256(reinterpret_cast<__m256i*>(carried), n);
@@ -604,7 +656,6 @@ QVR_AVX2 void rowKernelAvx2(Lane* lanes, const bool* reverse, int count, int dot
     if (!reverse[q] && rest) partialByte<Weights, false, Double, 1>(&lanes[q], fullBytes, rest, outBytes);
   }
 }
-
 #endif
 
 // The lane kernels by family, direction and doubling, for N planes.
@@ -820,38 +871,43 @@ void planesLine(ErrdiffWeights weights, errdiff_st_tag* state, int from, int to,
   if (p == to) singleLine(weights, state, p, nextDirection(state, p, opposite), in, out, width, outBytes, r0[p - from]);
 }
 
-using RowKernel = void (*)(Lane*, const bool*, int, int, int);
+#ifdef QVR_HAVE_AVX2_KERNEL
+using RowKernel = void (*)(const RowRun&, int, int, const RowStep*, RowStep*);
 
 // The whole-row kernel by family and doubling, or null when the kernel in
 // use has none.
 RowKernel rowKernelFor(ErrdiffWeights weights, bool doubleDots) {
-#ifdef QVR_HAVE_AVX2_KERNEL
-  if (currentKernel() == qvr::ErrdiffKernel::Avx2) {
-    if (weights == ErrdiffWeights::Equal) {
-      return doubleDots ? rowKernelAvx2<ErrdiffWeights::Equal, true> : rowKernelAvx2<ErrdiffWeights::Equal, false>;
-    }
-    return doubleDots ? rowKernelAvx2<ErrdiffWeights::Variable, true> : rowKernelAvx2<ErrdiffWeights::Variable, false>;
+  if (currentKernel() != qvr::ErrdiffKernel::Avx2) return nullptr;
+  if (weights == ErrdiffWeights::Equal) {
+    return doubleDots ? rowKernelAvx2<ErrdiffWeights::Equal, true> : rowKernelAvx2<ErrdiffWeights::Equal, false>;
   }
-#else
-  (void)weights;
-  (void)doubleDots;
-#endif
-  return nullptr;
+  return doubleDots ? rowKernelAvx2<ErrdiffWeights::Variable, true> : rowKernelAvx2<ErrdiffWeights::Variable, false>;
 }
 
-// Every plane of the ranges for one line (offsets drawn, directions not yet
-// turned) in one whole-row kernel call; planes that cannot join it (no
-// line, fewer dots) run alone.
-void rowLine(RowKernel kernel, ErrdiffWeights weights, errdiff_st_tag* state, const ErrdiffRangeLines* ranges,
-             int rangeCount, const HalftoneLine& line, int index) {
+// The planes of one line that join the row kernel, and those that run alone
+// (no error line, fewer dots).
+struct RowLine {
+  Lane lanes[kRowLanes];
+  bool reverse[kRowLanes];
+  errdiff_f_st_tag* planes[kRowLanes];
+  int count;
+  int dots;
+  errdiff_f_st_tag* alone[7];
+  Lane aloneLanes[7];
+  bool aloneReverse[7];
+  int aloneCount;
+};
+
+// Turns every plane of the ranges to its direction for line `index` (offsets
+// drawn) and sorts them into row.
+void collectRowLine(errdiff_st_tag* state, const qvr::ErrdiffRangeLines* ranges, int rangeCount,
+                    const HalftoneLine& line, int index, RowLine& row) {
   const bool doubleDots = state->doubleDots != 0;
-  Lane lanes[kErrdiffRowPlanes];
-  bool reverse[kErrdiffRowPlanes];
-  errdiff_f_st_tag* joined[kErrdiffRowPlanes];
-  int count = 0;
-  int dots = -1;
+  row.count = 0;
+  row.aloneCount = 0;
+  row.dots = -1;
   for (int g = 0; g < rangeCount; ++g) {
-    const ErrdiffRangeLines& range = ranges[g];
+    const qvr::ErrdiffRangeLines& range = ranges[g];
     const bool opposite = oppositePhase(state, range.first);
     const int planes = range.last - range.first + 1;
     for (int p = range.first; p <= range.last; ++p) {
@@ -860,36 +916,133 @@ void rowLine(RowKernel kernel, ErrdiffWeights weights, errdiff_st_tag* state, co
       const int r0 = range.r0[static_cast<size_t>(index) * planes + p - range.first];
       if (!line.in[p] || !line.out[p]) continue;
       const int planeDots = plane->errorLine ? lineDots(plane, line.width, doubleDots) : 0;
-      if (dots < 0 && planeDots > 0) dots = planeDots;
-      if (planeDots > 0 && planeDots == dots && count < kErrdiffRowPlanes) {
-        lanes[count] = laneOf(plane, line.in[p], line.out[p], dots, backwards, r0);
-        reverse[count] = backwards;
-        joined[count++] = plane;
+      if (row.dots < 0 && planeDots > 0) row.dots = planeDots;
+      if (planeDots > 0 && planeDots == row.dots && row.count < kRowLanes) {
+        row.lanes[row.count] = laneOf(plane, line.in[p], line.out[p], row.dots, backwards, r0);
+        row.reverse[row.count] = backwards;
+        row.planes[row.count++] = plane;
       } else {
-        errdiffLine(weights, plane, line.in[p], line.out[p], line.width, doubleDots, backwards, r0, line.outBytes);
+        row.aloneLanes[row.aloneCount] = Lane{nullptr, nullptr, line.in[p], line.out[p], 0, r0, 0};
+        row.aloneReverse[row.aloneCount] = backwards;
+        row.alone[row.aloneCount++] = plane;
       }
     }
   }
-  if (count > 0) kernel(lanes, reverse, count, dots, line.outBytes);
-  for (int q = 0; q < count; ++q) joined[q]->cursor = lanes[q].cursor;
+}
+
+// Lines in a row of one row kernel run, with the run's error rows.
+class RowRunner {
+ public:
+  RowRunner(RowKernel kernel, ErrdiffWeights weights, errdiff_st_tag* state)
+      : kernel_(kernel), weights_(weights), state_(state) {}
+  RowRunner(const RowRunner&) = delete;
+  RowRunner& operator=(const RowRunner&) = delete;
+  ~RowRunner() { flush(); }
+
+  // Runs one collected line: within the current run when it has the run's
+  // planes, dots and directions, else in a new one.
+  void line(RowLine& row, const HalftoneLine& line) {
+    if (!continues(row)) {
+      flush();
+      if (row.count > 0) start(row);
+    }
+    // The carried error a line starts with is read once the records hold the
+    // run's errors: a narrower line's may lie inside the previous run's dots.
+    for (int q = 0; q < row.count; ++q) {
+      const errdiff_f_st_tag* plane = row.planes[q];
+      const int32_t* current = plane->errorLine + plane->currentRow;
+      row.lanes[q].n = row.reverse[q] ? current[2 * row.dots] : current[-2];
+    }
+    for (int a = 0; a < row.aloneCount; ++a) {
+      const Lane& l = row.aloneLanes[a];
+      qvr::errdiffLine(weights_, row.alone[a], l.in, l.out, line.width, state_->doubleDots != 0, row.aloneReverse[a],
+                       l.r, line.outBytes);
+    }
+    if (row.count == 0) return;
+    run_.lanes = row.lanes;
+    run_.reverse = row.reverse;
+    kernel_(run_, row.dots, line.outBytes, steps_[lines_ & 1], steps_[~lines_ & 1]);
+    for (int q = 0; q < row.count; ++q) row.planes[q]->cursor = row.lanes[q].cursor;
+    ++lines_;
+  }
+
+  // Hands the run's errors back to the plane records: the last line's into
+  // the rows it wrote (the previous rows once turned), the line before's into
+  // the others. Call after the rows of the run's last line were swapped.
+  void flush() {
+    if (lines_ > 0) {
+      scatterRow(run_, planes_, steps_[lines_ & 1], true);
+      if (lines_ > 1) scatterRow(run_, planes_, steps_[~lines_ & 1], false);
+    }
+    lines_ = 0;
+  }
+
+ private:
+  bool continues(const RowLine& row) const {
+    if (lines_ == 0 || row.count != run_.count || row.dots != dots_) return false;
+    for (int q = 0; q < row.count; ++q) {
+      if (row.planes[q] != planes_[q] || (row.reverse[q] != run_.mirrored[q]) != row.reverse[0]) return false;
+    }
+    return true;
+  }
+
+  void start(const RowLine& row) {
+    run_.count = row.count;
+    run_.fullBytes = row.dots >> 3;
+    dots_ = row.dots;
+    for (int q = 0; q < row.count; ++q) {
+      planes_[q] = row.planes[q];
+      run_.mirrored[q] = row.reverse[q] != row.reverse[0];
+    }
+    const size_t steps = static_cast<size_t>(run_.fullBytes) * 8;
+    if (scratch_.size() < 2 * steps) scratch_.resize(2 * steps);
+    steps_[0] = scratch_.data();
+    steps_[1] = scratch_.data() + steps;
+    gatherRow(run_, planes_, steps_[0]);
+  }
+
+  RowKernel kernel_;
+  ErrdiffWeights weights_;
+  errdiff_st_tag* state_;
+  RowRun run_{};
+  errdiff_f_st_tag* planes_[kRowLanes] = {};
+  int dots_ = 0;
+  int lines_ = 0;
+  RowStep* steps_[2] = {};
+  // Kept per thread, so a band does not allocate (and fault in) two error
+  // rows again; never shared between threads.
+  static thread_local std::vector<RowStep> scratch_;
+};
+
+thread_local std::vector<RowStep> RowRunner::scratch_;
+
+void swapRows(errdiff_st_tag* state, const qvr::ErrdiffRangeLines* ranges, int rangeCount) {
   for (int g = 0; g < rangeCount; ++g) {
     for (int p = ranges[g].first; p <= ranges[g].last; ++p) {
       std::swap(state->planes[p].currentRow, state->planes[p].previousRow);
     }
   }
 }
+#endif
 
 }  // namespace
 
 void errdiffRowLines(ErrdiffWeights weights, errdiff_st_tag* state, const ErrdiffRangeLines* ranges, int rangeCount,
                      const HalftoneLine* lines, int count) {
-  const RowKernel kernel = rowKernelFor(weights, state->doubleDots != 0);
-  for (int i = 0; i < count; ++i) {
-    if (kernel) {
-      rowLine(kernel, weights, state, ranges, rangeCount, lines[i], i);
-      continue;
+#ifdef QVR_HAVE_AVX2_KERNEL
+  if (const RowKernel kernel = rowKernelFor(weights, state->doubleDots != 0)) {
+    RowRunner runner(kernel, weights, state);
+    RowLine row;
+    for (int i = 0; i < count; ++i) {
+      collectRowLine(state, ranges, rangeCount, lines[i], i, row);
+      runner.line(row, lines[i]);
+      swapRows(state, ranges, rangeCount);
     }
-    // The portable kernel runs the planes of each range in pairs.
+    return;
+  }
+#endif
+  // The portable kernel runs the planes of each range in pairs.
+  for (int i = 0; i < count; ++i) {
     for (int g = 0; g < rangeCount; ++g) {
       const ErrdiffRangeLines& range = ranges[g];
       const int planes = range.last - range.first + 1;
@@ -902,7 +1055,11 @@ void errdiffRowLines(ErrdiffWeights weights, errdiff_st_tag* state, const Errdif
 }
 
 bool errdiffRowKernel() {
+#ifdef QVR_HAVE_AVX2_KERNEL
   return rowKernelFor(ErrdiffWeights::Variable, false) != nullptr;
+#else
+  return false;
+#endif
 }
 
 void writeErrdiff(ErrdiffWeights weights, errdiff_st_tag* state, uint16_t** in, uint8_t** out, int width, int outBytes,

@@ -459,8 +459,10 @@ TEST(TwoNeighbourKernels, Avx2GivesThePortableDotsAndErrors) {
 // ranges' offsets drawn for a run of lines, then every plane of a line in one
 // kernel call (the white plane running the other way), must give the dots,
 // errors and cursors of the ranges written line by line on the portable
-// kernel, over widths that end on partial bytes, narrower lines, runs of 1-4
-// lines, single and doubled dots, 5 and 7 planes, across a reset.
+// kernel, over widths that end on partial bytes, narrower lines, runs of 1-6
+// lines, single and doubled dots, 5 and 7 planes, across a reset. Within a
+// run, a narrower line or a plane without a line breaks the lines the
+// kernel keeps its errors across.
 TEST(TwoNeighbourKernels, WholeRowsGiveWhatTheRangesGiveLineByLine) {
   const qvr::ErrdiffKernel before = qvr::errdiffKernel();
   if (!qvr::useErrdiffKernel(qvr::ErrdiffKernel::Avx2)) GTEST_SKIP() << "no AVX2 on this processor";
@@ -483,8 +485,16 @@ TEST(TwoNeighbourKernels, WholeRowsGiveWhatTheRangesGiveLineByLine) {
             resetFamily(family, lineByLine);
             resetFamily(family, whole);
           }
-          const int count = 1 + static_cast<int>(rng() % 4);
+          const int count = 1 + static_cast<int>(rng() % 6);
           const int width = run % 3 == 2 ? 1 + static_cast<int>(rng() % opened) : opened;
+          std::vector<int> widths(count, width);
+          std::vector<int> missing(count, -1);
+          if (run % 4 == 3) {
+            for (int i = 0; i < count; ++i) {
+              if (rng() % 3 == 0) widths[i] = 1 + static_cast<int>(rng() % opened);
+              if (rng() % 3 == 0) missing[i] = static_cast<int>(rng() % planes);
+            }
+          }
           std::vector<Line> a(count, Line(planes, opened, dbl)), b;
           for (Line& line : a) {
             for (auto& plane : line.in) {
@@ -494,21 +504,24 @@ TEST(TwoNeighbourKernels, WholeRowsGiveWhatTheRangesGiveLineByLine) {
           b = a;
           // Copies point at the first line's buffers until pointed home.
           for (auto* lines : {&a, &b}) {
-            for (Line& line : *lines) {
+            for (int i = 0; i < count; ++i) {
+              Line& line = (*lines)[i];
               for (int p = 0; p < planes; ++p) {
-                line.inPtr[p] = line.in[p].data();
+                line.inPtr[p] = p == missing[i] ? nullptr : line.in[p].data();
                 line.outPtr[p] = line.out[p].data();
               }
             }
           }
           std::vector<qvr::HalftoneLine> rows;
-          for (Line& line : b) {
-            rows.push_back({line.inPtr.data(), line.outPtr.data(), width, static_cast<int>(line.out[0].size())});
+          for (int i = 0; i < count; ++i) {
+            Line& line = b[i];
+            rows.push_back({line.inPtr.data(), line.outPtr.data(), widths[i], static_cast<int>(line.out[0].size())});
           }
           qvr::useErrdiffKernel(qvr::ErrdiffKernel::Scalar);
-          for (Line& line : a) {
+          for (int i = 0; i < count; ++i) {
+            Line& line = a[i];
             for (auto [first, last] : ranges) {
-              writeFamily(family, lineByLine, line.inPtr.data(), line.outPtr.data(), width, first, last,
+              writeFamily(family, lineByLine, line.inPtr.data(), line.outPtr.data(), widths[i], first, last,
                           static_cast<int>(line.out[0].size()));
             }
           }
