@@ -390,78 +390,6 @@ QVR_AVX2 inline void transpose8(__m256i r[8]) {
 
 constexpr int kRowLanes = 8;
 
-// A lane's terms packed into two words a dot, so that only two term
-// transposes run per block. Limits all end in 0xFF (a threshold and v x 256
-// are multiples of 256; the full sample's limit may end in 0xFF too, as no
-// error comes near the bottom of the range), so the variable weights keep
-// their shift (1..3) there. The below terms are multiples of 256, so the
-// variable weights mark a blank dot's step (-0x990000 instead of -0xFF0000)
-// in bit 0. The equal weights' step is always -0xFF0000 and a blank dot is
-// the one whose limit is INT32_MAX.
-constexpr int32_t kSetStep = -kFullDot;
-constexpr int32_t kBlankStep = -0x950000 - 0x40000;
-
-// The packed terms of one lane's eight dots, in the order they run, worked
-// out directly (the same values as blockTerms gives, packed as above).
-struct alignas(32) RowTerms {
-  int32_t limit[8];
-  int32_t below[8];
-  unsigned blank;  // the dots of blank samples, as output bits
-};
-
-template <ErrdiffWeights Weights, bool Reverse, bool Double>
-QVR_AVX2 inline void rowTerms(Lane& l, int b, const WalkTables& tables, RowTerms& t) {
-  __m256i v;
-  if constexpr (Double) {
-    const __m256i pixels =
-        _mm256_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(l.in + static_cast<ptrdiff_t>(b) * 4)));
-    const __m256i order =
-        Reverse ? _mm256_setr_epi32(3, 3, 2, 2, 1, 1, 0, 0) : _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
-    v = _mm256_permutevar8x32_epi32(pixels, order);
-  } else {
-    v = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(l.in + static_cast<ptrdiff_t>(b) * 8)));
-    if constexpr (Reverse) v = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
-  }
-  const __m256i blank = _mm256_cmpeq_epi32(v, _mm256_setzero_si256());
-  const __m256i full = _mm256_cmpeq_epi32(v, _mm256_set1_epi32(kFullInput));
-  const __m256i shifted = _mm256_slli_epi32(v, 8);
-  const __m256i window =
-      _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(tables.thresholds + l.r)));
-  __m256i stays = full;
-  if constexpr (Weights == ErrdiffWeights::Variable) stays = _mm256_or_si256(full, blank);
-  const __m256i threshold =
-      walkedEntries(_mm256_xor_si256(stays, _mm256_set1_epi32(-1)), window, l.r, kThresholdMask, tables);
-  __m256i limit;
-  __m256i below;
-  if constexpr (Weights == ErrdiffWeights::Variable) {
-    // shift - 256 = -253 - light - middle (light, middle all ones or 0).
-    const __m256i light = _mm256_cmpgt_epi32(_mm256_set1_epi32(33), v);
-    const __m256i middle = _mm256_cmpgt_epi32(_mm256_set1_epi32(513), v);
-    const __m256i shiftLess256 = _mm256_sub_epi32(_mm256_sub_epi32(_mm256_set1_epi32(1 - 256), light), middle);
-    // v / 320 for v <= 65280.
-    const __m256i offset = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(v, 6), _mm256_set1_epi32(205)), 10);
-    // (threshold - 1 - v x 256) with its low byte 0xFF swapped for the shift.
-    limit = _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(_mm256_add_epi32(threshold, offset), 16), shifted),
-                             shiftLess256);
-    limit = _mm256_blendv_epi8(limit, _mm256_set1_epi32(INT32_MIN | 1), full);
-    limit = _mm256_blendv_epi8(limit, _mm256_set1_epi32((-0x30000 - 256) | 3), blank);
-    below = _mm256_blendv_epi8(shifted, _mm256_set1_epi32(0x40000 | 1), blank);
-  } else {
-    const __m256i initial =
-        _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tables.initial + l.cursor)));
-    limit = _mm256_sub_epi32(_mm256_slli_epi32(threshold, 16), _mm256_add_epi32(shifted, _mm256_set1_epi32(1)));
-    limit = _mm256_blendv_epi8(limit, _mm256_set1_epi32(INT32_MIN), full);
-    limit = _mm256_blendv_epi8(limit, _mm256_set1_epi32(INT32_MAX), blank);
-    below =
-        _mm256_blendv_epi8(shifted, _mm256_slli_epi32(walkedEntries(blank, initial, l.cursor, 255, tables), 16), blank);
-  }
-  _mm256_store_si256(reinterpret_cast<__m256i*>(t.limit), limit);
-  _mm256_store_si256(reinterpret_cast<__m256i*>(t.below), below);
-  const __m256i blankBits =
-      Reverse ? blank : _mm256_permutevar8x32_epi32(blank, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
-  t.blank = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(blankBits)));
-}
-
 // One whole-byte step of a row for every lane: lane q's entry of one row.
 struct alignas(32) RowStep {
   int32_t lane[kRowLanes];
@@ -550,39 +478,71 @@ QVR_AVX2 void scatterRow(const RowRun& run, errdiff_f_st_tag* const* planes, con
   }
 }
 
-// One block of the row kernel ready for its chain: per-step vectors of the
-// limits and below terms, and each lane's blank bits.
-struct alignas(32) RowBlock {
-  __m256i limit[8];
-  __m256i below[8];
-  unsigned blank[kRowLanes];
-};
+// What the row kernel takes from a dot before its chain runs, one 32-bit
+// word a dot, worked out lane by lane (where the walks are serial) and
+// turned into steps by one 8 x 8 transpose. The low half holds the sample
+// (for an equal-weight blank dot, its initial error); the high half is
+// chosen so that, with T the word's high half over zeros, a dot sets when
+// the weighted error w gives
+//   variable weights: w > T - v x 256 - 1, T = (threshold + v / 320) << 16,
+//     -0x30000 for a blank dot (which sets when acc >= -0x30000) and far
+//     below any error for a full one;
+//   equal weights: w + below > T - 1, T = threshold << 16, the same far
+//     low value for a full dot and near INT32_MAX for a blank one, which
+//     never sets and is told by that.
+constexpr int16_t kFullHigh = static_cast<int16_t>(0x8100);
+constexpr int16_t kVariableBlankHigh = -3;
+constexpr int16_t kEqualBlankHigh = 0x7FFF;
+constexpr int32_t kEqualBlankAbove = 0x7FFEFFFF;
 
-// Works out block i's terms lane by lane and turns them into steps.
-template <ErrdiffWeights Weights, bool Double>
-QVR_AVX2 inline void prepareRowBlock(const RowRun& r, int i, const WalkTables& tables, RowBlock& block) {
-  alignas(32) RowTerms terms[kRowLanes];
-  for (int q = 0; q < kRowLanes; ++q) {
-    if (q >= r.count) {
-      // Idle lanes run on zeros; nothing of theirs is kept.
-      block.limit[q] = block.below[q] = _mm256_setzero_si256();
-      continue;
+template <ErrdiffWeights Weights, bool Reverse, bool Double>
+QVR_AVX2 inline __m256i rowWords(Lane& l, int b, const WalkTables& tables) {
+  __m128i v;
+  if constexpr (Double) {
+    const __m128i pixels = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(l.in + static_cast<ptrdiff_t>(b) * 4));
+    v = Reverse ? _mm_shuffle_epi8(pixels, _mm_setr_epi8(6, 7, 6, 7, 4, 5, 4, 5, 2, 3, 2, 3, 0, 1, 0, 1))
+                : _mm_unpacklo_epi16(pixels, pixels);
+  } else {
+    v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l.in + static_cast<ptrdiff_t>(b) * 8));
+    if constexpr (Reverse) {
+      v = _mm_shuffle_epi8(v, _mm_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1));
     }
-    const int b = r.reverse[q] ? r.fullBytes - 1 - i : i;
-    if (r.reverse[q]) {
-      rowTerms<Weights, true, Double>(r.lanes[q], b, tables, terms[q]);
-    } else {
-      rowTerms<Weights, false, Double>(r.lanes[q], b, tables, terms[q]);
-    }
-    block.limit[q] = _mm256_load_si256(reinterpret_cast<const __m256i*>(terms[q].limit));
-    block.below[q] = _mm256_load_si256(reinterpret_cast<const __m256i*>(terms[q].below));
-    block.blank[q] = terms[q].blank;
   }
-  transpose8(block.limit);
-  transpose8(block.below);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i blank = _mm_cmpeq_epi16(v, zero);
+  const __m128i full = _mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<int16_t>(kFullInput)));
+  __m128i stays = full;
+  if constexpr (Weights == ErrdiffWeights::Variable) stays = _mm_or_si128(stays, blank);
+  // Bit j: whether step j takes the next threshold.
+  const unsigned walks = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(stays, zero))) & 0xFF;
+  const __m128i window = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(tables.thresholds + l.r));
+  const __m128i before = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(tables.before[walks]));
+  l.r = (l.r + __builtin_popcount(walks)) & kThresholdMask;
+  __m128i high = _mm_unpacklo_epi8(_mm_shuffle_epi8(window, before), zero);
+  if constexpr (Weights == ErrdiffWeights::Variable) {
+    // + v / 320 (for v <= 65280).
+    high = _mm_add_epi16(high, _mm_srli_epi16(_mm_mulhi_epu16(v, _mm_set1_epi16(static_cast<int16_t>(0xCCCD))), 8));
+    high = _mm_blendv_epi8(high, _mm_set1_epi16(kVariableBlankHigh), blank);
+  } else {
+    // A blank dot takes the next initial error in place of its sample.
+    const unsigned blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(blank, zero))) & 0xFF;
+    const __m128i initial = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tables.initial + l.cursor));
+    const __m128i taken = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(tables.before[blanks]));
+    const __m128i twice = _mm_add_epi8(taken, taken);
+    const __m128i words = _mm_unpacklo_epi8(twice, _mm_add_epi8(twice, _mm_set1_epi8(1)));
+    l.cursor = (l.cursor + __builtin_popcount(blanks)) & 255;
+    v = _mm_blendv_epi8(v, _mm_shuffle_epi8(initial, words), blank);
+    high = _mm_blendv_epi8(high, _mm_set1_epi16(kEqualBlankHigh), blank);
+  }
+  high = _mm_blendv_epi8(high, _mm_set1_epi16(kFullHigh), full);
+  return _mm256_set_m128i(_mm_unpackhi_epi16(v, high), _mm_unpacklo_epi16(v, high));
 }
 
 // One line of a run: above = the previous line's steps, into = this line's.
+// Every step's terms are worked out in vectors beside the chain, which keeps
+// the steps that depend on the carried error:
+//   w = ((n << shift) - n + u) >> shift      (7n+u)/8, (3n+u)/4 or (n+u)/2
+//   n = w + below + (w > limit ? step : 0)
 template <ErrdiffWeights Weights, bool Double>
 QVR_AVX2 void rowKernelAvx2(const RowRun& r, int dots, int outBytes, const RowStep* above, RowStep* into) {
   const WalkTables& tables = walkTables();
@@ -605,50 +565,72 @@ QVR_AVX2 void rowKernelAvx2(const RowRun& r, int dots, int outBytes, const RowSt
   // Lane 0's direction is the run's: its steps go up or down the rows.
   const ptrdiff_t stride = reverse[0] != r.mirrored[0] ? -1 : 1;
   const ptrdiff_t start = stride < 0 ? static_cast<ptrdiff_t>(fullBytes) * 8 - 1 : 0;
-  const __m256i low = _mm256_set1_epi32(0xFF);
-  const __m256i setStep = _mm256_set1_epi32(kSetStep);
-  const __m256i blankExtra = _mm256_set1_epi32(kBlankStep - kSetStep);
-  const __m256i blankLimit = _mm256_set1_epi32(INT32_MAX);
+  const __m256i one = _mm256_set1_epi32(1);
+  const __m256i setStep = _mm256_set1_epi32(-kFullDot);
   __m256i n = _mm256_load_si256(reinterpret_cast<const __m256i*>(carried));
-  // The next block's terms are worked out ahead of this block's chain, so
+  // The next block's words are worked out ahead of this block's chain, so
   // the processor overlaps the two.
-  RowBlock blocks[2];
-  if (fullBytes > 0) prepareRowBlock<Weights, Double>(r, 0, tables, blocks[0]);
+  __m256i ahead[2][kRowLanes];
+  auto blockWords = [&](int i, __m256i* words) QVR_AVX2 {
+    for (int q = 0; q < kRowLanes; ++q) {
+      if (q >= count) {
+        // Idle lanes run on zeros; nothing of theirs is kept.
+        words[q] = _mm256_setzero_si256();
+      } else if (reverse[q]) {
+        words[q] = rowWords<Weights, true, Double>(lanes[q], fullBytes - 1 - i, tables);
+      } else {
+        words[q] = rowWords<Weights, false, Double>(lanes[q], i, tables);
+      }
+    }
+    transpose8(words);
+  };
+  if (fullBytes > 0) blockWords(0, ahead[0]);
   for (int i = 0; i < fullBytes; ++i) {
-    if (i + 1 < fullBytes) prepareRowBlock<Weights, Double>(r, i + 1, tables, blocks[~i & 1]);
-    const RowBlock& block = blocks[i & 1];
+    if (i + 1 < fullBytes) blockWords(i + 1, ahead[~i & 1]);
+    const __m256i* words = ahead[i & 1];
     __m256i bits = _mm256_setzero_si256();
     for (int j = 0; j < 8; ++j) {
       const ptrdiff_t s = start + stride * (8 * static_cast<ptrdiff_t>(i) + j);
       const __m256i u = _mm256_load_si256(reinterpret_cast<const __m256i*>(&above[s]));
-      // The unpacking does not depend on the carried error.
-      const __m256i l = _mm256_or_si256(block.limit[j], low);
-      __m256i w;
-      __m256i add = block.below[j];
-      __m256i step = setStep;
+      const __m256i word = words[j];
+      const __m256i above16 = _mm256_and_si256(word, _mm256_set1_epi32(static_cast<int32_t>(0xFFFF0000u)));
+      __m256i set;
+      __m256i bit = _mm256_load_si256(reinterpret_cast<const __m256i*>(bitOf[j]));
       if constexpr (Weights == ErrdiffWeights::Variable) {
-        const __m256i shift = _mm256_and_si256(block.limit[j], _mm256_set1_epi32(3));
-        const __m256i flag = _mm256_and_si256(add, _mm256_set1_epi32(1));
-        add = _mm256_sub_epi32(add, flag);
-        step = _mm256_add_epi32(step, _mm256_and_si256(_mm256_sub_epi32(_mm256_setzero_si256(), flag), blankExtra));
-        w = _mm256_srav_epi32(_mm256_add_epi32(_mm256_sllv_epi32(n, shift), _mm256_sub_epi32(u, n)), shift);
+        const __m256i v = _mm256_and_si256(word, _mm256_set1_epi32(0xFFFF));
+        const __m256i shifted = _mm256_slli_epi32(v, 8);
+        const __m256i blank = _mm256_cmpeq_epi32(v, _mm256_setzero_si256());
+        const __m256i light = _mm256_cmpgt_epi32(_mm256_set1_epi32(33), v);
+        const __m256i middle = _mm256_cmpgt_epi32(_mm256_set1_epi32(513), v);
+        const __m256i shift = _mm256_sub_epi32(_mm256_sub_epi32(one, light), middle);
+        const __m256i limit = _mm256_sub_epi32(above16, _mm256_add_epi32(shifted, one));
+        // A blank dot: acc < -0x30000 ? acc + 0x40000 : acc - 0x950000.
+        const __m256i below = _mm256_or_si256(shifted, _mm256_and_si256(blank, _mm256_set1_epi32(0x40000)));
+        const __m256i step = _mm256_add_epi32(setStep, _mm256_and_si256(blank, _mm256_set1_epi32(0xFF0000 - 0x990000)));
+        const __m256i w =
+            _mm256_srav_epi32(_mm256_add_epi32(_mm256_sllv_epi32(n, shift), _mm256_sub_epi32(u, n)), shift);
+        set = _mm256_cmpgt_epi32(w, limit);
+        n = _mm256_add_epi32(_mm256_add_epi32(w, below), _mm256_and_si256(set, step));
+        bit = _mm256_andnot_si256(blank, bit);
       } else {
-        const __m256i blank = _mm256_cmpeq_epi32(block.limit[j], blankLimit);
-        w = _mm256_srai_epi32(_mm256_add_epi32(_mm256_slli_epi32(n, 1), _mm256_sub_epi32(u, n)), 1);
-        w = _mm256_andnot_si256(blank, w);
+        // below: v x 256, or a blank dot's initial error x 65536.
+        const __m256i blank = _mm256_cmpgt_epi32(word, _mm256_set1_epi32(kEqualBlankAbove));
+        const __m256i below =
+            _mm256_srlv_epi32(_mm256_slli_epi32(word, 16), _mm256_andnot_si256(blank, _mm256_set1_epi32(8)));
+        // A blank dot takes its initial error whatever the carried one.
+        const __m256i w = _mm256_andnot_si256(blank, _mm256_srai_epi32(_mm256_add_epi32(n, u), 1));
+        const __m256i acc = _mm256_add_epi32(w, below);
+        set = _mm256_cmpgt_epi32(acc, _mm256_add_epi32(above16, _mm256_set1_epi32(-1)));
+        n = _mm256_add_epi32(acc, _mm256_and_si256(set, setStep));
       }
-      const __m256i set = _mm256_cmpgt_epi32(w, l);
-      n = _mm256_add_epi32(_mm256_add_epi32(w, add), _mm256_and_si256(set, step));
       _mm256_store_si256(reinterpret_cast<__m256i*>(&into[s]), n);
-      bits =
-          _mm256_or_si256(bits, _mm256_and_si256(set, _mm256_load_si256(reinterpret_cast<const __m256i*>(bitOf[j]))));
+      // Dot k lands in bit 7 - (k & 7) whichever way the line runs; a blank
+      // dot never sets.
+      bits = _mm256_or_si256(bits, _mm256_and_si256(set, bit));
     }
     alignas(32) int32_t bytes[kRowLanes];
     _mm256_store_si256(reinterpret_cast<__m256i*>(bytes), bits);
-    for (int q = 0; q < count; ++q) {
-      const int b = reverse[q] ? fullBytes - 1 - i : i;
-      lanes[q].out[b] = static_cast<uint8_t>(static_cast<unsigned>(bytes[q]) & ~block.blank[q]);
-    }
+    for (int q = 0; q < count; ++q) lanes[q].out[reverse[q] ? fullBytes - 1 - i : i] = static_cast<uint8_t>(bytes[q]);
   }
   _mm256_store_si256(reinterpret_cast<__m256i*>(carried), n);
   for (int q = 0; q < count; ++q) {
