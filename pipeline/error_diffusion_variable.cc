@@ -208,6 +208,8 @@ struct WalkTables {
   // before[m][j]: how many of the dots before dot j walk, when bit i of m
   // says whether dot i walks.
   uint8_t before[256][8];
+  // Bytes with their bits in the other order.
+  uint8_t reversed[256];
 };
 
 const WalkTables& walkTables() {
@@ -217,6 +219,7 @@ const WalkTables& walkTables() {
     for (int i = 0; i < 256 + 8; ++i) t.initial[i] = INITERR[i & 255];
     for (unsigned m = 0; m < 256; ++m) {
       for (unsigned j = 0; j < 8; ++j) t.before[m][j] = static_cast<uint8_t>(__builtin_popcount(m & ((1u << j) - 1)));
+      for (unsigned j = 0; j < 8; ++j) t.reversed[m] |= static_cast<uint8_t>(((m >> j) & 1) << (7 - j));
     }
     return t;
   }();
@@ -557,11 +560,7 @@ QVR_AVX2 void rowKernelAvx2(const RowRun& r, int dots, int outBytes, const RowSt
     if (reverse[q] && rest) partialByte<Weights, true, Double, 1>(&lanes[q], fullBytes, rest, outBytes);
   }
   alignas(32) int32_t carried[kRowLanes] = {};
-  alignas(32) int32_t bitOf[8][kRowLanes] = {};
-  for (int q = 0; q < count; ++q) {
-    carried[q] = lanes[q].n;
-    for (int j = 0; j < 8; ++j) bitOf[j][q] = 1 << (reverse[q] ? j : 7 - j);
-  }
+  for (int q = 0; q < count; ++q) carried[q] = lanes[q].n;
   // Lane 0's direction is the run's: its steps go up or down the rows.
   const ptrdiff_t stride = reverse[0] != r.mirrored[0] ? -1 : 1;
   const ptrdiff_t start = stride < 0 ? static_cast<ptrdiff_t>(fullBytes) * 8 - 1 : 0;
@@ -595,7 +594,6 @@ QVR_AVX2 void rowKernelAvx2(const RowRun& r, int dots, int outBytes, const RowSt
       const __m256i word = words[j];
       const __m256i above16 = _mm256_and_si256(word, _mm256_set1_epi32(static_cast<int32_t>(0xFFFF0000u)));
       __m256i set;
-      __m256i bit = _mm256_load_si256(reinterpret_cast<const __m256i*>(bitOf[j]));
       if constexpr (Weights == ErrdiffWeights::Variable) {
         const __m256i v = _mm256_and_si256(word, _mm256_set1_epi32(0xFFFF));
         const __m256i shifted = _mm256_slli_epi32(v, 8);
@@ -611,7 +609,8 @@ QVR_AVX2 void rowKernelAvx2(const RowRun& r, int dots, int outBytes, const RowSt
             _mm256_srav_epi32(_mm256_add_epi32(_mm256_sllv_epi32(n, shift), _mm256_sub_epi32(u, n)), shift);
         set = _mm256_cmpgt_epi32(w, limit);
         n = _mm256_add_epi32(_mm256_add_epi32(w, below), _mm256_and_si256(set, step));
-        bit = _mm256_andnot_si256(blank, bit);
+        // A blank sample never gives a dot.
+        set = _mm256_andnot_si256(blank, set);
       } else {
         // below: v x 256, or a blank dot's initial error x 65536.
         const __m256i blank = _mm256_cmpgt_epi32(word, _mm256_set1_epi32(kEqualBlankAbove));
@@ -624,13 +623,19 @@ QVR_AVX2 void rowKernelAvx2(const RowRun& r, int dots, int outBytes, const RowSt
         n = _mm256_add_epi32(acc, _mm256_and_si256(set, setStep));
       }
       _mm256_store_si256(reinterpret_cast<__m256i*>(&into[s]), n);
-      // Dot k lands in bit 7 - (k & 7) whichever way the line runs; a blank
-      // dot never sets.
-      bits = _mm256_or_si256(bits, _mm256_and_si256(set, bit));
+      // Step j lands in bit 7 - j.
+      bits = _mm256_sub_epi32(_mm256_add_epi32(bits, bits), set);
     }
     alignas(32) int32_t bytes[kRowLanes];
     _mm256_store_si256(reinterpret_cast<__m256i*>(bytes), bits);
-    for (int q = 0; q < count; ++q) lanes[q].out[reverse[q] ? fullBytes - 1 - i : i] = static_cast<uint8_t>(bytes[q]);
+    // Dot k lands in bit 7 - (k & 7) whichever way the line runs.
+    for (int q = 0; q < count; ++q) {
+      if (reverse[q]) {
+        lanes[q].out[fullBytes - 1 - i] = tables.reversed[bytes[q] & 0xFF];
+      } else {
+        lanes[q].out[i] = static_cast<uint8_t>(bytes[q]);
+      }
+    }
   }
   _mm256_store_si256(reinterpret_cast<__m256i*>(carried), n);
   for (int q = 0; q < count; ++q) {
