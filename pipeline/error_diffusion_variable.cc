@@ -588,6 +588,8 @@ QVR_AVX2 void rowKernelAvx2(const RowRun& r, int dots, int outBytes, const RowSt
     if (i + 1 < fullBytes) blockWords(i + 1, ahead[~i & 1]);
     const __m256i* words = ahead[i & 1];
     __m256i bits = _mm256_setzero_si256();
+    // Unrolled: the step index folds into the addresses.
+#pragma GCC unroll 8
     for (int j = 0; j < 8; ++j) {
       const ptrdiff_t s = start + stride * (8 * static_cast<ptrdiff_t>(i) + j);
       const __m256i u = _mm256_load_si256(reinterpret_cast<const __m256i*>(&above[s]));
