@@ -287,9 +287,11 @@ int halftoneBandOnPool(_MAKE_NLINE_PARAM& m, _LINE_ORDERING_DATA* in, _LINE_ORDE
                               groups[g].last, planesPerPiece, range);
     for (int t = 0; t < range.tasks; ++t) m.pieces.emplace_back(groups[g].range, t);
   }
-  // With fewer threads than planes, the planes of a line go through the
-  // whole-row kernel together, where the kernel in use has one.
-  if (planesPerPiece > 1) {
+  // With more pieces than threads, the planes of a line go through the
+  // whole-row kernel together, where the kernel in use has one: one piece
+  // takes about 1.5 times as long as a pair of planes, so it gains once the
+  // pairs need a second round on the pool.
+  if (planesPerPiece > 1 && static_cast<int>(m.pieces.size()) > m.pool->threads()) {
     m.joinedCount = 0;
     for (int g = 0; g < count; ++g) m.joined[m.joinedCount++] = &m.ranges[groups[g].range];
     if (qvr::canJoinBandRanges(m.joined, m.joinedCount)) {

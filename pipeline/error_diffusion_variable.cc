@@ -361,9 +361,9 @@ QVR_AVX2 void lanesKernelAvx2(Lane* lanes, int dots, int outBytes) {
 // A whole row's planes at once, one plane per vector lane (up to eight),
 // each lane in its own direction. The chain of a lane is serial, but the
 // lanes' chains are independent, so one vector step advances every plane by
-// a dot: the steps above become eight-lane vector operations. The terms are
-// worked out per plane as above and turned into per-step vectors by 8 x 8
-// transposes; the errors stay lane-interleaved for a run of lines (RowRun).
+// a dot. Each lane's dots are worked out eight at a time into one word a dot
+// and turned into per-step vectors by an 8 x 8 transpose; the errors stay
+// lane-interleaved for a run of lines (RowRun).
 QVR_AVX2 inline void transpose8(__m256i r[8]) {
   const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]);
   const __m256i t1 = _mm256_unpackhi_epi32(r[0], r[1]);
@@ -682,15 +682,14 @@ struct Avx2Kernel {
 };
 #endif
 
-// The kernel in use. The portable one is the default: with the planes in
-// pairs or alone, as the halftone stage hands them over, the AVX2 kernel
-// measured slower (about 30 instructions per dot against 29-39; the chain,
-// one plane per register, is most of them). The whole-row form, every plane
-// of a line in one vector, runs about 20 % (equal weights) and 4 %
-// (variable weights) faster on one core, but the halftone stage can only
-// use it by giving up threads across planes, which cost more wall time per
-// page than it saved. So both stay for callers that pick them.
-std::atomic<qvr::ErrdiffKernel> chosenKernel{qvr::ErrdiffKernel::Scalar};
+// The kernel in use. By default the planes in pairs or alone run on the
+// portable kernel (the AVX2 one measured slower there: about 30 instructions
+// per dot against 29-39, the chain, one plane per register, being most of
+// them), and whole rows on the AVX2 one where the processor has it: with the
+// errors kept lane-interleaved it takes about 17 instructions per dot, and a
+// 16 x 18 page on two threads measured less wall time and about a quarter
+// less CPU than with the planes in pairs.
+std::atomic<qvr::ErrdiffKernel> chosenKernel{qvr::ErrdiffKernel::Auto};
 
 qvr::ErrdiffKernel currentKernel() {
   return chosenKernel.load(std::memory_order_relaxed);
@@ -866,7 +865,8 @@ using RowKernel = void (*)(const RowRun&, int, int, const RowStep*, RowStep*);
 // The whole-row kernel by family and doubling, or null when the kernel in
 // use has none.
 RowKernel rowKernelFor(ErrdiffWeights weights, bool doubleDots) {
-  if (currentKernel() != qvr::ErrdiffKernel::Avx2) return nullptr;
+  const qvr::ErrdiffKernel kernel = currentKernel();
+  if (kernel == qvr::ErrdiffKernel::Scalar || (kernel == qvr::ErrdiffKernel::Auto && !avx2Supported())) return nullptr;
   if (weights == ErrdiffWeights::Equal) {
     return doubleDots ? rowKernelAvx2<ErrdiffWeights::Equal, true> : rowKernelAvx2<ErrdiffWeights::Equal, false>;
   }

@@ -108,11 +108,13 @@ void errdiffRowLines(ErrdiffWeights weights, errdiff_st_tag* state, const Errdif
                      const HalftoneLine* lines, int count);
 // Returns whether the kernel in use has a whole-row form.
 bool errdiffRowKernel();
-// The line kernels: the portable one (the default), and one that works out
-// the terms of eight dots at a time in AVX2 vectors ahead of the error chain,
-// for processors that have AVX2, BMI2 and POPCNT; it also has the whole-row
-// form (one plane per vector lane). Both give the same dots and errors.
-enum class ErrdiffKernel { Scalar, Avx2 };
+// The line kernels: the portable one, and one that works out the terms of
+// eight dots at a time in AVX2 vectors ahead of the error chain, for
+// processors that have AVX2, BMI2 and POPCNT; it also has the whole-row form
+// (one plane per vector lane). All give the same dots and errors. Auto (the
+// default) runs planes in pairs or alone on the portable kernel and whole
+// rows on the AVX2 one where the processor has it.
+enum class ErrdiffKernel { Scalar, Avx2, Auto };
 // Returns false (and changes nothing) when the processor lacks the kernel;
 // else every later line of every state in the process uses it. Meant for
 // tests and benchmarks that compare the kernels.

@@ -395,11 +395,12 @@ TEST_P(DigestTest, BandHeightsAndPoolSizesGiveThePinnedJob) {
     SCOPED_TRACE(testing::Message() << size.w << "x" << size.h);
     const std::vector<uint8_t> rgb = photoRgb(size.w, size.h);
     const std::vector<uint8_t> pixels = page.entry == Entry::kRgb ? rgb : toRgba(rgb, size.w);
-    // Two threads are fewer than the planes: the two-neighbour planes of a
-    // line then go through the whole-row kernel, where the vector kernel
-    // runs; the portable kernel runs every pool size.
+    // On two threads the pool has too few for the pieces: the two-neighbour
+    // planes of a line then go through the whole-row kernel, where the
+    // vector or the default kernel runs; the portable kernel runs every pool
+    // size.
     const qvr::ErrdiffKernel kernelBefore = qvr::errdiffKernel();
-    for (qvr::ErrdiffKernel kernel : {qvr::ErrdiffKernel::Scalar, qvr::ErrdiffKernel::Avx2}) {
+    for (qvr::ErrdiffKernel kernel : {qvr::ErrdiffKernel::Scalar, qvr::ErrdiffKernel::Avx2, qvr::ErrdiffKernel::Auto}) {
       if (!qvr::useErrdiffKernel(kernel)) continue;
       for (int threads : threadCounts) {
         if (kernel != qvr::ErrdiffKernel::Scalar && threads != 2) continue;
