@@ -1,9 +1,10 @@
 // Error-diffusion kernels on one 28800-dot line: the two-neighbour families
 // (variable and equal weights) and the halftone-file methods (two and four
 // levels). Counters report dot decisions per second over every plane done.
-// QVR7M_BENCH_KERNEL=avx2 runs the two-neighbour families on the AVX2
-// kernel instead of the portable default, for side-by-side figures from one
-// build.
+// QVR7M_BENCH_KERNEL=avx2 or scalar runs the two-neighbour families on the
+// AVX2 or the portable kernel instead of the default (planes in pairs on the
+// portable one, whole rows on the AVX2 one), for side-by-side figures from
+// one build.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -27,6 +28,7 @@ const bool kKernelPicked = [] {
   if (kernel && std::string_view(kernel) == "avx2" && !qvr::useErrdiffKernel(qvr::ErrdiffKernel::Avx2)) {
     std::fprintf(stderr, "no AVX2 kernel on this processor\n");
   }
+  if (kernel && std::string_view(kernel) == "scalar") qvr::useErrdiffKernel(qvr::ErrdiffKernel::Scalar);
   return true;
 }();
 
