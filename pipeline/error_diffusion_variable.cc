@@ -2,6 +2,7 @@
 // the equal-weight halftoner, and the variable-weight entry points.
 #include "pipeline/error_diffusion_variable.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <climits>
@@ -928,6 +929,24 @@ class RowRunner {
   RowRunner& operator=(const RowRunner&) = delete;
   ~RowRunner() { flush(); }
 
+  // Grows this thread's error rows to the widest line the ranges' planes can
+  // take, before any line runs; false when memory is short, and the caller
+  // then takes the portable kernel (pool pieces must not throw).
+  static bool reserveFor(const errdiff_st_tag* state, const qvr::ErrdiffRangeLines* ranges, int rangeCount) {
+    size_t steps = 0;
+    for (int g = 0; g < rangeCount; ++g) {
+      for (int p = ranges[g].first; p <= ranges[g].last; ++p) {
+        steps = std::max(steps, static_cast<size_t>(capacity(&state->planes[p]) >> 3) * 8);
+      }
+    }
+    try {
+      if (scratch_.size() < 2 * steps) scratch_.resize(2 * steps);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return true;
+  }
+
   // Runs one collected line: within the current run when it has the run's
   // planes, dots and directions, else in a new one.
   void line(RowLine& row, const HalftoneLine& line) {
@@ -983,8 +1002,8 @@ class RowRunner {
       planes_[q] = row.planes[q];
       run_.mirrored[q] = row.reverse[q] != row.reverse[0];
     }
+    // reserveFor made the rows wide enough for any line of the ranges.
     const size_t steps = static_cast<size_t>(run_.fullBytes) * 8;
-    if (scratch_.size() < 2 * steps) scratch_.resize(2 * steps);
     steps_[0] = scratch_.data();
     steps_[1] = scratch_.data() + steps;
     gatherRow(run_, planes_, steps_[0]);
@@ -1019,7 +1038,8 @@ void swapRows(errdiff_st_tag* state, const qvr::ErrdiffRangeLines* ranges, int r
 void errdiffRowLines(ErrdiffWeights weights, errdiff_st_tag* state, const ErrdiffRangeLines* ranges, int rangeCount,
                      const HalftoneLine* lines, int count) {
 #ifdef QVR_HAVE_AVX2_KERNEL
-  if (const RowKernel kernel = rowKernelFor(weights, state->doubleDots != 0)) {
+  const RowKernel kernel = rowKernelFor(weights, state->doubleDots != 0);
+  if (kernel && RowRunner::reserveFor(state, ranges, rangeCount)) {
     RowRunner runner(kernel, weights, state);
     RowLine row;
     for (int i = 0; i < count; ++i) {
