@@ -1,7 +1,5 @@
 // libFuzzer target: the element-wise copy of a job file and the print-time
 // estimate on any bytes. A copy must reproduce every element it read.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,14 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "library/print_time.h"
 #include "qvr7m_job_commands.h"
 
 namespace {
 
+// Files live in the target's private folder, removed when the process ends.
 std::string tempPath(const char* suffix) {
-  const char* dir = std::getenv("TMPDIR");
-  return std::string(dir != nullptr ? dir : "/tmp") + "/qvr7m-cmd-fuzz-" + std::to_string(getpid()) + suffix;
+  return qvr::fuzz::workFolder() + "input" + suffix;
 }
 
 std::vector<uint8_t> readAll(const std::string& path) {

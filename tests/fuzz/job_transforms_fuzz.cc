@@ -1,20 +1,19 @@
 // libFuzzer target: the job merge and the job split on any bytes. The
 // input's first byte chooses where it is cut into the white and the colour
 // job of the merge; the split takes the whole input.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_support.h"
 #include "qvr7m_job_tools.h"
 
 namespace {
 
+// Files live in the target's private folder, removed when the process ends.
 std::string tempPath(const char* suffix) {
-  const char* dir = std::getenv("TMPDIR");
-  return std::string(dir != nullptr ? dir : "/tmp") + "/qvr7m-transform-fuzz-" + std::to_string(getpid()) + suffix;
+  return qvr::fuzz::workFolder() + "input" + suffix;
 }
 
 void writeFile(const std::string& path, const uint8_t* data, size_t size) {
