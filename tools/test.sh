@@ -17,6 +17,10 @@ for preset in dev asan; do
   cmake --preset "$preset"
   cmake --build --preset "$preset" -j "$jobs"
   phase "$preset build"
-  ctest --preset "$preset" -j "$jobs"
+  # Many of the dev tests wait on a private cupsd, the printer emulator or a
+  # time-out rather than compute: twice as many at once as there are cores.
+  test_jobs=$jobs
+  [ "$preset" = dev ] && test_jobs=$((jobs * 2))
+  ctest --preset "$preset" -j "$test_jobs"
   phase "$preset tests"
 done
