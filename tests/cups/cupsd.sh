@@ -22,6 +22,15 @@ command=$1
 root=$2
 shift 2
 
+# True while the process runs. A cupsd that has ended but is not yet reaped
+# (its parent, the start call, has gone, so init reaps it when it gets round
+# to it) counts as ended.
+running() {
+  [ -r "/proc/$1/stat" ] || { kill -0 "$1" 2>/dev/null; return; }
+  state=$(sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1) || return 1
+  [ -n "$state" ] && [ "$state" != Z ] && [ "$state" != X ]
+}
+
 stop() {
   pidfile=$root/run/cupsd.pid
   [ -f "$pidfile" ] || return 0
@@ -30,8 +39,8 @@ stop() {
   kill -TERM "$pid" 2>/dev/null || return 0
   # cupsd finishes its jobs' bookkeeping before leaving; give it a moment.
   i=0
-  while kill -0 "$pid" 2>/dev/null && [ $i -lt 100 ]; do
-    sleep 0.1
+  while running "$pid" && [ $i -lt 200 ]; do
+    sleep 0.05
     i=$((i + 1))
   done
   kill -KILL "$pid" 2>/dev/null || true
@@ -48,11 +57,12 @@ start() {
   # Filters and backends run as lp: every folder on the way must be
   # searchable by others (mktemp -d makes 0700).
   chmod 0755 "$root"
-  for d in etc etc/ppd etc/ssl lib lib/filter lib/daemon spool spool/tmp cache run log out; do
-    mkdir -p "$root/$d"
-    chmod 0755 "$root/$d"
-  done
-  chmod 1777 "$root/spool/tmp" "$root/out"
+  (
+    cd "$root"
+    mkdir -p etc/ppd etc/ssl lib/filter lib/daemon spool/tmp cache run log out
+    chmod 0755 etc etc/ppd etc/ssl lib lib/filter lib/daemon spool cache run log
+    chmod 1777 spool/tmp out
+  )
 
   for d in backend cgi-bin notifier monitor driver; do
     [ -e "$cupslib/$d" ] && ln -sfn "$cupslib/$d" "$root/lib/$d"
@@ -114,8 +124,8 @@ CONF
   echo "$pid" >"$root/run/cupsd.pid"
   # Ready once the socket accepts requests.
   i=0
-  while [ $i -lt 100 ]; do
-    if ! kill -0 "$pid" 2>/dev/null; then
+  while [ $i -lt 200 ]; do
+    if ! running "$pid"; then
       echo "$0: cupsd exited; see $root/log" >&2
       cat "$root/log/stdout" "$root/log/error_log" >&2 2>/dev/null || true
       rm -f "$root/run/cupsd.pid"
@@ -125,7 +135,7 @@ CONF
       echo "$pid"
       return 0
     fi
-    sleep 0.1
+    sleep 0.05
     i=$((i + 1))
   done
   echo "$0: cupsd did not come up; see $root/log" >&2
