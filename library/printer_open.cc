@@ -17,6 +17,7 @@
 #include "pipeline/job_sink.h"
 #include "pipeline/trans_file.h"
 #include "platform/folders.h"
+#include "platform/process_table.h"
 #include "qvr7m_image_process.h"
 
 namespace qvr {
@@ -193,7 +194,9 @@ int openPrinter(_PRINTER_PARAM** out, const char* printerName, _QVR7M_OPTION opt
     return 0;
   }
   h->mode = PrinterMode::kOwnFile;
-  if (option.outputPath[0] == '\0' && GetProcessID(kViewerName) == 0xFFFFFFFFu) return kOpenViewer;
+  // Only a viewer of the caller's own user counts (GetProcessID sees every
+  // user's processes); an unreadable process table counts as none.
+  if (option.outputPath[0] == '\0' && platform::ownProcessRunning(kViewerName) != true) return kOpenViewer;
   if (const int rc = openJobFile(h, option, fileOutputPrinter); rc < 0) return rc;
   if (const int rc = startPipeline(h, h->stream, option, print, output); rc < 0) {
     finishJobFile(h, false);

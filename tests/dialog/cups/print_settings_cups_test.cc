@@ -91,6 +91,7 @@ class PrintSettingsCupsTest : public ProjectQueuesTest {
 
   dialog::RecordingAlertSink alerts_;
   std::string lpoptions_;
+  OwnChildProcessesOnly ownChildren_;
 };
 
 TEST_F(PrintSettingsCupsTest, SavesToLpoptionsKeepingOtherQueuesAndReadsItBack) {
