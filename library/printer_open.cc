@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <new>
@@ -17,6 +19,7 @@
 #include "pipeline/job_sink.h"
 #include "pipeline/trans_file.h"
 #include "platform/folders.h"
+#include "platform/process_table.h"
 #include "qvr7m_image_process.h"
 
 namespace qvr {
@@ -127,19 +130,30 @@ int openSpool(_PRINTER_PARAM* h, const char* printerName, const _QVR7M_OPTION& o
   return submitSpoolJob(printerName, h->jobId, option);
 }
 
-// Opens the caller's output path for a new job. A regular file written over
-// loses its execute bits before its old bytes go: it must not go on saying
-// "complete" (0777) while the new job is written, and a file whose mode
-// this process cannot change (someone else's) is left untouched. Anything
-// else (a device, a pipe) is written as it is. Returns the descriptor, or -1.
-int openOutputPath(const char* path) {
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+// Opens the caller's output path for a new job without changing it: its
+// bytes and mode stay until the open has succeeded (commitJobFile). *created
+// tells whether this call made the file. A regular file whose mode this
+// process cannot change (someone else's) is refused here, untouched.
+// Returns the descriptor, or -1.
+int openOutputPath(const char* path, bool* created) {
+  *created = false;
+  int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    *created = fd >= 0;
+    // Made meanwhile, or a link to a file still to come: as before.
+    if (fd < 0 && errno == EEXIST) fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  }
   if (fd < 0) return -1;
   struct stat st;
   bool ok = ::fstat(fd, &st) == 0;
-  if (ok && S_ISREG(st.st_mode)) ok = ::fchmod(fd, st.st_mode & 0666) == 0 && ::ftruncate(fd, 0) == 0;
+  // Setting the mode it has changes nothing but tells whether the mode can
+  // be changed at all.
+  if (ok && S_ISREG(st.st_mode)) ok = ::fchmod(fd, st.st_mode & 07777) == 0;
   if (!ok) {
     ::close(fd);
+    if (*created) ::unlink(path);
+    *created = false;
     return -1;
   }
   return fd;
@@ -147,13 +161,15 @@ int openOutputPath(const char* path) {
 
 // Own-file mode: the job file the pipeline writes. A "FileOutput" printer's
 // file goes to the cache folder under a fresh number, owner-only until the
-// close hands it over.
-int openJobFile(_PRINTER_PARAM* h, const _QVR7M_OPTION& option, bool fileOutputPrinter) {
+// close hands it over. *created tells whether the caller's output path was
+// made here.
+int openJobFile(_PRINTER_PARAM* h, const _QVR7M_OPTION& option, bool fileOutputPrinter, bool* created) {
   const std::string given = textOf(option.outputPath, sizeof option.outputPath);
   int fd = -1;
+  *created = false;
   if (!given.empty()) {
     setPath(h->outputPath, given);
-    fd = openOutputPath(h->outputPath);
+    fd = openOutputPath(h->outputPath, created);
   } else if (fileOutputPrinter) {
     const std::string cache = platform::cacheFolder();
     if (!ensureSharedFolder(cache)) return kOpenCreate;
@@ -169,10 +185,47 @@ int openJobFile(_PRINTER_PARAM* h, const _QVR7M_OPTION& option, bool fileOutputP
   h->stream = ::fdopen(fd, "wb");
   if (!h->stream) {
     ::close(fd);
-    if (h->removeOnFailure) ::unlink(h->outputPath);
+    if (h->removeOnFailure || *created) ::unlink(h->outputPath);
+    *created = false;
     return kOpenCreate;
   }
   return 0;
+}
+
+// What the pipeline writes while it opens, held in memory: the job file is
+// not touched before everything has opened.
+struct HeldOutput {
+  char* data = nullptr;
+  std::size_t size = 0;
+  FILE* stream = nullptr;
+  HeldOutput() : stream(::open_memstream(&data, &size)) {}
+  ~HeldOutput() {
+    if (stream) std::fclose(stream);
+    std::free(data);
+  }
+  HeldOutput(const HeldOutput&) = delete;
+  HeldOutput& operator=(const HeldOutput&) = delete;
+};
+
+// The open has succeeded: a regular job file loses its execute bits (it must
+// not go on saying "complete" while the new job is written) and its old
+// bytes, then takes what the pipeline wrote so far and everything after it.
+// Returns 0 or -1403; on failure the sink still writes into held.
+int commitJobFile(_PRINTER_PARAM* h, HeldOutput& held) {
+  const int fd = ::fileno(h->stream);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return kOpenCreate;
+  if (S_ISREG(st.st_mode) && (::fchmod(fd, st.st_mode & 0666) != 0 || ::ftruncate(fd, 0) != 0)) return kOpenCreate;
+  if (std::fflush(held.stream) != 0) return kOpenCreate;
+  if (held.size > 0 && std::fwrite(held.data, 1, held.size, h->stream) != held.size) return kOpenCreate;
+  h->sendData->output = h->stream;
+  return 0;
+}
+
+// Closes the job file of an open that failed; a file the open made goes.
+void dropJobFile(_PRINTER_PARAM* h, bool created) {
+  finishJobFile(h, false);
+  if (created) ::unlink(h->outputPath);
 }
 
 int openPrinter(_PRINTER_PARAM** out, const char* printerName, _QVR7M_OPTION option) {
@@ -193,10 +246,23 @@ int openPrinter(_PRINTER_PARAM** out, const char* printerName, _QVR7M_OPTION opt
     return 0;
   }
   h->mode = PrinterMode::kOwnFile;
-  if (option.outputPath[0] == '\0' && GetProcessID(kViewerName) == 0xFFFFFFFFu) return kOpenViewer;
-  if (const int rc = openJobFile(h, option, fileOutputPrinter); rc < 0) return rc;
-  if (const int rc = startPipeline(h, h->stream, option, print, output); rc < 0) {
-    finishJobFile(h, false);
+  // Only a viewer of the caller's own user counts (GetProcessID sees every
+  // user's processes); an unreadable process table counts as none.
+  if (option.outputPath[0] == '\0' && platform::ownProcessRunning(kViewerName) != true) return kOpenViewer;
+  bool created = false;
+  if (const int rc = openJobFile(h, option, fileOutputPrinter, &created); rc < 0) return rc;
+  HeldOutput held;
+  if (!held.stream) {
+    dropJobFile(h, created);
+    return kOpenCreate;
+  }
+  if (const int rc = startPipeline(h, held.stream, option, print, output); rc < 0) {
+    dropJobFile(h, created);
+    return rc;
+  }
+  if (const int rc = commitJobFile(h, held); rc < 0) {
+    closePipelineParts(h);
+    dropJobFile(h, created);
     return rc;
   }
   *out = guard.release();

@@ -93,7 +93,8 @@ struct CSendPrn::Impl {
   int OpenFileOutput(QVR_PRINTER_TYPE type) {
     const FileTarget* row = fileTargetOf(type);
     if (!row) return kSendNoTarget;
-    if (platform::processRunning(row->viewer) != true) return kSendNoTarget;
+    // Only the sender's own viewer counts; the folder itself is shared.
+    if (platform::ownProcessRunning(row->viewer) != true) return kSendNoTarget;
     const std::string folder = cacheFolderOf(*row);
     if (!ensureSharedFolder(folder)) return kSendCannotCreate;
     // Named by the time; two jobs in one second take the next number.

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -39,6 +41,38 @@ std::string readFile(const std::string& path) {
   return text;
 }
 
+// The seam of the tests: 0 shows every process.
+std::atomic<pid_t> visibleParent{0};
+
+// Returns the number after "<field>:" on its line of /proc/PID/status, or
+// nullopt when the line is missing (the process has gone).
+std::optional<long long> statusField(const std::string& status, std::string_view field) {
+  std::size_t at = 0;
+  while (at < status.size()) {
+    const std::size_t end = std::min(status.find('\n', at), status.size());
+    const std::string_view line(status.data() + at, end - at);
+    if (line.size() > field.size() && line.substr(0, field.size()) == field && line[field.size()] == ':') {
+      const char* start = line.data() + field.size() + 1;
+      char* stop = nullptr;
+      const long long value = std::strtoll(start, &stop, 10);
+      if (stop == start) return std::nullopt;
+      return value;
+    }
+    at = end + 1;
+  }
+  return std::nullopt;
+}
+
+// Whether the process passes the seam and, when owner is given, runs with
+// that real user id ("Uid:" lists real, effective, saved and file system ids).
+bool admitted(const std::string& pidDir, std::optional<uid_t> owner) {
+  const pid_t parent = visibleParent.load(std::memory_order_relaxed);
+  if (parent == 0 && !owner) return true;
+  const std::string status = readFile(pidDir + "/status");
+  if (parent != 0 && statusField(status, "PPid") != parent) return false;
+  return !owner || statusField(status, "Uid") == static_cast<long long>(*owner);
+}
+
 bool matches(const std::string& pidDir, std::string_view name) {
   if (name.size() < kCommLength) {
     std::string comm = readFile(pidDir + "/comm");
@@ -51,15 +85,9 @@ bool matches(const std::string& pidDir, std::string_view name) {
   return (slash == std::string_view::npos ? argv0 : argv0.substr(slash + 1)) == name;
 }
 
-}  // namespace
-
-std::optional<bool> processRunning(std::string_view name) {
-  const std::optional<pid_t> pid = processId(name);
-  if (!pid) return std::nullopt;
-  return *pid >= 0;
-}
-
-std::optional<pid_t> processId(std::string_view name) {
+// Returns the id of the first admitted process of that name, -1 for none,
+// nullopt when /proc cannot be read.
+std::optional<pid_t> findProcess(std::string_view name, std::optional<uid_t> owner) {
   std::unique_ptr<DIR, DirCloser> proc(opendir("/proc"));
   if (!proc) return std::nullopt;
   if (name.empty()) return -1;
@@ -67,9 +95,32 @@ std::optional<pid_t> processId(std::string_view name) {
     if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0]))) continue;
     // A process that ends during the scan reads as empty and simply fails
     // to match.
-    if (matches(std::string("/proc/") + entry->d_name, name)) return static_cast<pid_t>(std::atol(entry->d_name));
+    const std::string pidDir = std::string("/proc/") + entry->d_name;
+    if (matches(pidDir, name) && admitted(pidDir, owner)) return static_cast<pid_t>(std::atol(entry->d_name));
   }
   return -1;
+}
+
+}  // namespace
+
+std::optional<bool> processRunning(std::string_view name) {
+  const std::optional<pid_t> pid = findProcess(name, std::nullopt);
+  if (!pid) return std::nullopt;
+  return *pid >= 0;
+}
+
+std::optional<bool> ownProcessRunning(std::string_view name) {
+  const std::optional<pid_t> pid = findProcess(name, ::getuid());
+  if (!pid) return std::nullopt;
+  return *pid >= 0;
+}
+
+std::optional<pid_t> processId(std::string_view name) {
+  return findProcess(name, std::nullopt);
+}
+
+void limitProcessTableToChildrenOf(pid_t parent) {
+  visibleParent.store(parent, std::memory_order_relaxed);
 }
 
 }  // namespace qvr::platform

@@ -14,7 +14,9 @@ const std::vector<KeyBinding> kBindings = {
     {"ZePlatenHeight", "popupPlatenHeight", "labelPlatenHeight"},
     {"ZeInk", "popupInk", "labelInk"},
     {"ZeFinishing", "sliderFinishing", "labelFinishing", "textFinishing"},
-    {"ZeEcoMode", "matrixWhite"},
+    // The eco-mode row goes by the option's own text: "White" alone read as
+    // a choice of white ink.
+    {"ZeEcoMode", "matrixWhite", "labelWhite"},
     {"ZeResolution", "matrixResolution", "labelResolution"},
 };
 
@@ -68,15 +70,14 @@ void QVMainSetting::initializeControls() {
   PDEBaseView::initializeControls();
   Layout* layout = panelView();
   if (!layout) return;
-  const std::pair<const char*, const char*> labels[] = {
-      {"labelMode", "MODE"}, {"labelColor", "COLOR"}, {"labelWhite", "WHITE"}};
+  // A layout that places these labels gets their texts.
+  const std::pair<const char*, const char*> labels[] = {{"labelMode", "MODE"}, {"labelColor", "COLOR"}};
   for (const auto& [outlet, key] : labels) {
     Control* control = layout->control(outlet);
     if (control && control->kind() == ControlKind::kTextField) {
       static_cast<TextFieldControl*>(control)->setText(localizedString(key));
     }
   }
-  if (!hasKey("ZeEcoMode")) setHidden(layout->control("labelWhite"), true);
 }
 
 void QVMainSetting::PPDOptionKeyValueDidChange(Control* control) {
@@ -129,8 +130,7 @@ void QVMainSetting::constrainControls() {
   PDEBaseView::constrainControls();
   const int ink = inkFromString(getSetting("ZeInk").value_or(""));
   const bool white = ink == 1 || ink == 2;
-  setEnabled(keyControl("labelWhite", "ZeEcoMode"), ink == 2);
-  setEnabled(determineUI("ZeEcoMode"), ink == 2);
+  setKeyEnabled("ZeEcoMode", ink == 2);
   MatrixControl* matrix = resolutionMatrix();
   if (!matrix) return;
   const int whiteCell = cellOfTag(*matrix, kTagWhiteOnly);

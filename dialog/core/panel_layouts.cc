@@ -50,8 +50,8 @@ PanelDescription mainPanel() {
   c.push_back(label("labelInk"));
   c.push_back(popUp("popupInk"));
   addSliderRow(c, "labelFinishing", "sliderFinishing", "textFinishing", "ZeFinishing", 0, 3);
-  c.push_back(label("labelMode"));
-  c.push_back(label("labelColor"));
+  // The eco-mode row, labelled by its option's PPD text. "Mode" and "Color"
+  // would label nothing on this panel: they are left out.
   c.push_back(label("labelWhite"));
   c.push_back(matrix("matrixWhite", {0, 1}, 2));
   c.push_back(label("labelResolution"));

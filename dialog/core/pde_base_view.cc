@@ -44,6 +44,17 @@ unsigned componentByte(double c) {
   return static_cast<unsigned>(std::clamp(c, 0.0, 1.0) * 255.0 + 0.5) & 0xFFu;
 }
 
+// The option check's codes by the option their rule reads. Codes of values
+// no panel sets (output path, copies, trans file) are not listed.
+constexpr std::array<std::pair<int, std::string_view>, 24> kCheckCodeOptions = {{
+    {-1148, "ZePrintMethod"},  {-1105, "PageSize"},      {-1139, "ZePlatenHeight"},   {-1106, "ZeInk"},
+    {-1107, "ZeResolution"},   {-1110, "ZeVolumeInk"},   {-1111, "ZeDoublePrint"},    {-1108, "ZeHighlight"},
+    {-1109, "ZeMask"},         {-1135, "ZePauseSpan"},   {-1137, "ZeDivideSpan"},     {-1116, "ZeTolerance"},
+    {-1117, "ZeMinWhite"},     {-1118, "ZeChoke"},       {-1120, "ZeSaturation"},     {-1121, "ZeBrightness"},
+    {-1122, "ZeContrast"},     {-1123, "ZeCyanBalance"}, {-1124, "ZeMagentaBalance"}, {-1125, "ZeYellowBalance"},
+    {-1133, "ZeBlackBalance"}, {-1147, "ZeWEnhance"},    {-1149, "ZeAntiblur"},       {-1150, "ZeFinishing"},
+}};
+
 // A colour text's integer, taken to its low 24 bits (0x00BBGGRR).
 uint32_t colourValue(std::string_view text) {
   return static_cast<uint32_t>(static_cast<unsigned long long>(leadingInteger(text)) & 0xFFFFFFu);
@@ -291,7 +302,8 @@ void PDEBaseView::initControl(const std::string& key) {
 void PDEBaseView::resoreValues() {
   for (const std::string& key : ppdKeys_) {
     if (auto value = getSetting(key)) {
-      outputBin_[key] = std::move(*value);
+      // What the slider shows is what is kept, printed and saved.
+      outputBin_[key] = valueInRange(key, std::move(*value));
     } else {
       outputBin_.erase(key);
     }
@@ -435,6 +447,23 @@ std::optional<std::string> PDEBaseView::ppdTitle(std::string_view key) const {
   return option->text;
 }
 
+std::optional<std::string> PDEBaseView::refusedOptionTitle(int checkCode) const {
+  const std::optional<std::string_view> key = optionOfCheckCode(checkCode);
+  return key ? ppdTitle(*key) : std::nullopt;
+}
+
+std::string PDEBaseView::valueInRange(std::string_view key, std::string value) const {
+  const Control* ui = determineUI(key);
+  if (!ui || ui->kind() != ControlKind::kSlider) return value;
+  // Stored values from outside read as the filter reads them: no number is 0.
+  const auto* slider = static_cast<const SliderControl*>(ui);
+  const double low = slider->minValue();
+  const double high = std::max(low, slider->maxValue());
+  const double number = leadingNumber(value);
+  if (number >= low && number <= high) return value;
+  return stringFromFloat(std::clamp(number, low, high));
+}
+
 std::string PDEBaseView::localizedString(std::string_view key) const {
   return platform::localisedString(services_.strings ? *services_.strings : qvrDialogStrings, key);
 }
@@ -520,6 +549,13 @@ bool PDEBaseView::shouldShowAlert(const std::string& key) const {
 
 void PDEBaseView::alertDidEnd(int /*returnCode*/, bool suppressionOn, const std::string& key) {
   if (services_.alertFlags) services_.alertFlags->setFlag(key, !suppressionOn);
+}
+
+std::optional<std::string_view> optionOfCheckCode(int code) {
+  for (const auto& [checkCode, keyword] : kCheckCodeOptions) {
+    if (checkCode == code) return keyword;
+  }
+  return std::nullopt;
 }
 
 // ---- Helpers of the panels ----

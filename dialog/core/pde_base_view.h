@@ -88,6 +88,9 @@ class PDEBaseView {
   void updateControl(const std::string& value, const std::string& key);
   std::optional<std::string> getPageSize() const;
   std::optional<std::string> ppdTitle(std::string_view key) const;
+  // Returns the PPD title of the option whose rule gave the option check's
+  // code, nothing for a code of no option (copies, output path, trans file).
+  std::optional<std::string> refusedOptionTitle(int checkCode) const;
   std::string localizedString(std::string_view key) const;
   bool checkFileOutput() const;
   bool checkProcess(const std::vector<std::string>& names) const;
@@ -147,6 +150,9 @@ class PDEBaseView {
 
  private:
   void showAlert(std::string_view messageKey) const;
+  // Returns value, or the nearest value of the range when key's slider
+  // cannot show it.
+  std::string valueInRange(std::string_view key, std::string value) const;
   const KeyBinding* bindingOfKey(std::string_view key) const;
   Control* outletControl(std::string_view outlet) const;
 
@@ -160,6 +166,10 @@ class PDEBaseView {
   std::unique_ptr<Layout> layout_;
   EffectContent* effectContent_ = nullptr;
 };
+
+// Returns the PPD keyword of the option whose rule of the option check gives
+// that code, nothing when the code belongs to no PPD option.
+std::optional<std::string_view> optionOfCheckCode(int code);
 
 // The panel type of the print dialog's own panels.
 inline constexpr std::string_view kPanelTypeGeneral = "BDB091F4-E57F-11D3-B5CC-0050E4603277";

@@ -7,7 +7,7 @@
 
 namespace qvr::dialog {
 std::optional<bool> SystemProcessTable::running(std::string_view name) const {
-  return platform::processRunning(name);
+  return platform::ownProcessRunning(name);
 }
 
 std::optional<bool> MemoryAlertFlagStore::flag(std::string_view key) const {

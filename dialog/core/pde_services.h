@@ -40,7 +40,8 @@ class ProcessTable {
   virtual std::optional<bool> running(std::string_view name) const = 0;
 };
 
-// The running system's process table (/proc).
+// The running system's process table (/proc), processes of the calling user
+// only: another user's viewer does not take this user's jobs.
 class SystemProcessTable : public ProcessTable {
  public:
   std::optional<bool> running(std::string_view name) const override;

@@ -148,7 +148,13 @@ bool SettingsWindow::print() {
     if (!panel->shouldPrint()) return false;
   }
   if (const int code = host_.checkOptions(); code != 0) {
-    alert("The settings are not accepted by the printer's driver (error " + std::to_string(code) + ").");
+    // The option the driver refuses, by the title the panels show it under.
+    const std::optional<std::string> title = panels_.empty() ? std::nullopt : panels_.front()->refusedOptionTitle(code);
+    if (title) {
+      alert("The printer's driver does not accept the value of " + *title + " (error " + std::to_string(code) + ").");
+    } else {
+      alert("The settings are not accepted by the printer's driver (error " + std::to_string(code) + ").");
+    }
     return false;
   }
   std::vector<std::string> submitted;

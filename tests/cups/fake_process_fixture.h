@@ -4,6 +4,8 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,21 +13,33 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+
+#include "platform/process_table.h"
 
 namespace qvr::test {
 
 class FakeProcess {
  public:
-  explicit FakeProcess(const std::string& name) {
+  // With a user, the process runs as that user (real and effective ids),
+  // which needs root.
+  explicit FakeProcess(const std::string& name, std::optional<uid_t> user = std::nullopt) {
     char pattern[] = "/tmp/qvr-process-XXXXXX";
     if (!::mkdtemp(pattern)) return;
     folder_ = pattern;
     const std::string path = folder_ + "/" + name;
     std::filesystem::copy_file("/bin/sleep", path);
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    namespace fs = std::filesystem;
+    const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec;
+    std::filesystem::permissions(path, user ? open : fs::perms::owner_all);
+    if (user) std::filesystem::permissions(folder_, open);
+    const passwd* account = user ? ::getpwuid(*user) : nullptr;
+    const gid_t group = account ? account->pw_gid : ::getgid();
     pid_ = ::fork();
     if (pid_ == 0) {
+      if (user && (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(*user) != 0)) ::_exit(126);
       ::execl(path.c_str(), path.c_str(), "600", static_cast<char*>(nullptr));
       ::_exit(127);
     }
@@ -86,6 +100,23 @@ class FakeProcess {
 
   std::string folder_;
   pid_t pid_ = -1;
+};
+
+// Returns the id of the user "nobody", for processes of another user.
+inline std::optional<uid_t> nobodyUser() {
+  const passwd* account = ::getpwnam("nobody");
+  if (!account || account->pw_uid == ::getuid()) return std::nullopt;
+  return account->pw_uid;
+}
+
+// While it lives, process look-ups see only this test process's children:
+// a job-file viewer running elsewhere on the machine does not count.
+class OwnChildProcessesOnly {
+ public:
+  OwnChildProcessesOnly() { platform::limitProcessTableToChildrenOf(::getpid()); }
+  ~OwnChildProcessesOnly() { platform::limitProcessTableToChildrenOf(0); }
+  OwnChildProcessesOnly(const OwnChildProcessesOnly&) = delete;
+  OwnChildProcessesOnly& operator=(const OwnChildProcessesOnly&) = delete;
 };
 
 }  // namespace qvr::test

@@ -77,6 +77,7 @@ class PrintersCupsTest : public test::CupsTest {
 
   std::string files_;
   std::string cache_;
+  test::OwnChildProcessesOnly ownChildren_;
 };
 
 TEST_F(PrintersCupsTest, ModelsAreTypedByTheirPpdNickName) {

@@ -147,6 +147,7 @@ class SendTest : public ::testing::Test {
   }
 
   platform::ScopedFakePrintSystem fake;
+  test::OwnChildProcessesOnly ownChildren_;
   std::string dir_;
   std::string cache_;
 };
@@ -268,6 +269,13 @@ TEST_F(SendTest, FileOutputNeedsTheViewerAndLeavesA0777File) {
   EXPECT_EQ(QVR_SendFileWithName("QVR-2 file", path.c_str(), "t"), -99);
   EXPECT_EQ(QVPrintData("QVR-2 file", path.c_str(), "t"), -1407);
   EXPECT_TRUE(cacheFiles().empty());
+  // Another user's viewer takes no job of this user.
+  if (const std::optional<uid_t> nobody = test::nobodyUser(); nobody && ::getuid() == 0) {
+    test::FakeProcess others("QVR2FileViewer", nobody);
+    ASSERT_TRUE(others.running());
+    EXPECT_EQ(QVR_SendFileWithName("QVR-2 file", path.c_str(), "t"), -99);
+    EXPECT_TRUE(cacheFiles().empty());
+  }
 
   test::FakeProcess viewer("QVR2FileViewer");
   ASSERT_TRUE(viewer.running());

@@ -194,6 +194,7 @@ class FileOutputTest : public ::testing::Test {
   }
   std::string dir_;
   std::string cache_;
+  OwnChildProcessesOnly ownChildren_;
 };
 
 TEST_F(FileOutputTest, JobFileIsHandedToARunningViewerOnlyWhenComplete) {
@@ -225,6 +226,19 @@ TEST_F(FileOutputTest, JobFileIsHandedToARunningViewerOnlyWhenComplete) {
   EXPECT_EQ(QVClosePrinter(second), -1503);
   EXPECT_FALSE(fs::exists(partial));
   ASSERT_EQ(cacheFiles().size(), 1u);
+}
+
+TEST_F(FileOutputTest, AnotherUsersViewerDoesNotTakeTheJob) {
+  const std::optional<uid_t> nobody = nobodyUser();
+  if (::getuid() != 0 || !nobody) GTEST_SKIP() << "needs root to run a process as another user";
+  FakeProcess viewer("QVR7mFileViewer", nobody);
+  ASSERT_TRUE(viewer.running());
+  _PRINTER_PARAM* h = nullptr;
+  EXPECT_EQ(QVOpenPrinter(&h, "QVR7m_FileOutput", smallJob()), -1407);
+  EXPECT_EQ(h, nullptr);
+  EXPECT_TRUE(cacheFiles().empty());
+  // The exported look-up still sees every user's processes.
+  EXPECT_NE(GetProcessID("QVR7mFileViewer"), 0xFFFFFFFFu);
 }
 
 }  // namespace

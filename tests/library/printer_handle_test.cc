@@ -399,6 +399,42 @@ TEST_F(PrinterHandleTest, SomeoneElsesJobFileIsNotWrittenOver) {
   EXPECT_EQ(modeOf(path), 0777u);
 }
 
+TEST_F(PrinterHandleTest, AFailedOpenLeavesTheOutputPathAsItWas) {
+  // Without the driver folder the pipeline cannot open: an existing file
+  // keeps its bytes and mode, and no file appears where there was none.
+  const std::string kept = dir_ + "/kept.zeq7";
+  const std::string fresh = dir_ + "/fresh.zeq7";
+  std::ofstream(kept) << "the user's own job";
+  ASSERT_EQ(::chmod(kept.c_str(), 0754), 0);
+  ::setenv("QVR7M_DRIVER_DIR", (dir_ + "/no-driver/").c_str(), 1);
+  for (const std::string& path : {kept, fresh}) {
+    for (const char* printer : {"QVR7m", "QVR7m_FileOutput"}) {
+      _QVR7M_OPTION o = smallJob();
+      std::memcpy(o.outputPath, path.c_str(), path.size() + 1);
+      _PRINTER_PARAM* h = nullptr;
+      EXPECT_EQ(QVOpenPrinter(&h, printer, o), -25) << path << " " << printer;
+      EXPECT_EQ(h, nullptr);
+    }
+  }
+  const std::vector<uint8_t> bytes = readAll(kept);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "the user's own job");
+  EXPECT_EQ(modeOf(kept), 0754u);
+  EXPECT_FALSE(fs::exists(fresh));
+
+  // An open that succeeds takes the file over: execute bits and old bytes go.
+  ::setenv("QVR7M_DRIVER_DIR", (std::string(QVR7M_BINARY_DIR) + "/driver/").c_str(), 1);
+  _QVR7M_OPTION o = smallJob();
+  std::memcpy(o.outputPath, kept.c_str(), kept.size() + 1);
+  _PRINTER_PARAM* h = nullptr;
+  ASSERT_EQ(QVOpenPrinter(&h, "QVR7m", o), 0);
+  EXPECT_EQ(modeOf(kept), 0644u);
+  std::vector<uint8_t> rows = band(600, {30, 60, 90, 255});
+  ASSERT_EQ(QVProcessImage_RGBA(h, {kWidth, 600}, rows.data(), 0, false), 0);
+  ASSERT_EQ(QVClosePrinter(h), 0);
+  const test::JobWalk walk = test::walkJobFile(kept);
+  EXPECT_TRUE(walk.ok) << walk.error;
+}
+
 TEST_F(PrinterHandleTest, OutputToADeviceClosesCleanly) {
   // A device is written as it is: no sync, no mode of its own to set.
   const mode_t before = modeOf("/dev/null");

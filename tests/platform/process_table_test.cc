@@ -39,6 +39,46 @@ TEST(ProcessTable, DoesNotTakeAPrefixOrAnExtensionForTheName) {
   EXPECT_EQ(processRunning(""), false);
 }
 
+TEST(ProcessTable, OwnLookUpCountsOnlyTheCallingUsersProcesses) {
+  const std::optional<uid_t> nobody = test::nobodyUser();
+  if (::getuid() != 0 || !nobody) GTEST_SKIP() << "needs root to run a process as another user";
+  {
+    test::FakeProcess other("QVRTestOtherUsr", nobody);
+    ASSERT_TRUE(other.running());
+    EXPECT_EQ(processRunning("QVRTestOtherUsr"), true);
+    EXPECT_GT(processId("QVRTestOtherUsr").value_or(-1), 0);
+    EXPECT_EQ(ownProcessRunning("QVRTestOtherUsr"), false);
+  }
+  // Names past comm's 15 bytes go the argv[0] way; the user rule holds there too.
+  test::FakeProcess otherLong("QVRTestOtherUserLong", nobody);
+  test::FakeProcess own("QVRTestOwnUserLong");
+  ASSERT_TRUE(otherLong.running() && own.running());
+  EXPECT_EQ(ownProcessRunning("QVRTestOtherUserLong"), false);
+  EXPECT_EQ(ownProcessRunning("QVRTestOwnUserLong"), true);
+  EXPECT_EQ(ownProcessRunning(""), false);
+}
+
+TEST(ProcessTable, TheSeamShowsOnlyTheChildrenOfTheGivenProcess) {
+  test::FakeProcess child("QVRTestSeamKid");
+  ASSERT_TRUE(child.running());
+  limitProcessTableToChildrenOf(::getppid());
+  EXPECT_EQ(processRunning("QVRTestSeamKid"), false);
+  EXPECT_EQ(ownProcessRunning("QVRTestSeamKid"), false);
+  EXPECT_EQ(processId("QVRTestSeamKid"), -1);
+  {
+    test::OwnChildProcessesOnly scope;
+    EXPECT_EQ(processRunning("QVRTestSeamKid"), true);
+    EXPECT_EQ(ownProcessRunning("QVRTestSeamKid"), true);
+  }
+  // The scope ends with every process visible again.
+  child.stop();
+  test::FakeProcess again("QVRTestSeamKid");
+  limitProcessTableToChildrenOf(1);
+  EXPECT_EQ(processRunning("QVRTestSeamKid"), false);
+  limitProcessTableToChildrenOf(0);
+  EXPECT_EQ(processRunning("QVRTestSeamKid"), true);
+}
+
 TEST(ProcessTable, ProcessesEndingDuringTheScanDoNotFailTheLookUp) {
   // Reading /proc/PID/cmdline of a process that has just ended fails with
   // ESRCH; the look-up must take that as no match, not fail or throw.

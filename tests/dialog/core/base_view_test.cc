@@ -1,4 +1,5 @@
 // The panels' base: converters, stores, key filtering, summary, plug-in.
+#include <algorithm>
 #include <climits>
 
 #include "dialog/core/advanced_setting.h"
@@ -243,6 +244,61 @@ TEST_F(BaseViewTest, ShowingAPanelStoresNothing) {
   }
   EXPECT_TRUE(host_.changes.empty());
   EXPECT_TRUE(host_.settings.empty());
+}
+
+// Values stored from outside (lpoptions, another program) that a slider
+// cannot show are brought into its range when read: shown, kept, printed and
+// saved alike. Values within the range stay as stored.
+TEST_F(BaseViewTest, StoredValuesOutsideTheirSlidersRangeAreBroughtIntoIt) {
+  struct Case {
+    const char* key;
+    const char* stored;
+    int setupMode;
+    const char* kept;
+  };
+  for (const Case& c :
+       {Case{"ZeChoke", "99", 0, "10"}, Case{"ZeSaturation", "-7", 0, "0"}, Case{"ZeContrast", "40", 0, "40"},
+        Case{"ZeTolerance", "51.5", 0, "50"},
+        // Minimum white by the column its stored value selects.
+        Case{"ZeMinWhite", "9", 0, "6"}, Case{"ZeMinWhite", "0", 0, "1"}, Case{"ZeMinWhite", "0", 2, "0"},
+        Case{"ZeMinWhite", "-3", 0, "1"}, Case{"ZeWEnhance", "1.5", 0, "1.5"}, Case{"ZeDoublePrint", "9", 0, "3"},
+        Case{"ZeCyanBalance", "-9", 0, "-5"}, Case{"ZeFinishing", "7", 0, "3"}}) {
+    SCOPED_TRACE(std::string(c.key) + "=" + c.stored);
+    host_ = FakeHost(projectPpd());
+    store("ZeInk", "WhiteColor");
+    store("ZeResolution", "1212dpi");
+    store(c.key, c.stored);
+    setupMode_ = c.setupMode;
+    auto panels = dialog::QVR7m_PDEPlugin(services()).PDEPanelsForType(dialog::kPanelTypeGeneral, &host_);
+    for (auto& panel : panels) {
+      const std::vector<std::string> keys = panel->supportedPPDOptionKeys().value_or(std::vector<std::string>{});
+      if (std::find(keys.begin(), keys.end(), c.key) == keys.end()) continue;
+      panel->willShow();
+      EXPECT_EQ(working(*panel, c.key), c.kept);
+      const auto* ui = panel->determineUI(c.key);
+      ASSERT_TRUE(ui && ui->kind() == dialog::ControlKind::kSlider);
+      EXPECT_EQ(static_cast<const dialog::SliderControl*>(ui)->value(), dialog::leadingNumber(c.kept));
+      EXPECT_TRUE(panel->shouldHide());
+      EXPECT_EQ(host_.choice(c.key), c.kept);
+    }
+  }
+}
+
+TEST_F(BaseViewTest, ACheckCodeNamesItsOptionByThePpdTitle) {
+  auto panel = makePanel<dialog::QVMainSetting>();
+  for (const auto& [code, title] : std::vector<std::pair<int, std::optional<std::string>>>{
+           {-1118, "Choke"},
+           {-1120, "Saturation"},
+           {-1117, "Minimum White"},
+           {-1105, "Platen"},
+           {-1147, "White Enhance"},
+           {-1133, "Black Balance"},
+           {-1102, std::nullopt},
+           {-1128, std::nullopt},
+           {0, std::nullopt},
+       }) {
+    EXPECT_EQ(panel->refusedOptionTitle(code), title) << code;
+  }
 }
 
 }  // namespace

@@ -152,14 +152,16 @@ TEST_F(InkSettingTest, OutOfRangeStoredValuesAreHeld) {
   store("ZeVolumeInk", "-7");
   host_.settings["com.vantor.qvr7m.settings.P7P_Antiblur"] = "99999999999999999999999";
   auto panel = showPanel<dialog::QVInkSetting>();
-  EXPECT_EQ(working(*panel, "ZeHighlight"), "1e300");  // the integer 1, as the filter reads it
+  // Kept as shown: the slider's top, then the limit of 1212 without divide.
+  EXPECT_EQ(working(*panel, "ZeHighlight"), "9");
   EXPECT_EQ(working(*panel, "ZeAntiblur"), "0");
+  EXPECT_EQ(working(*panel, "ZeVolumeInk"), "1");
   EXPECT_EQ(slider(*panel, "sliderInkVolume").value(), 1);
-  EXPECT_EQ(slider(*panel, "sliderHighlight").value(), 13);
+  EXPECT_EQ(slider(*panel, "sliderHighlight").value(), 9);
   const _QVR7M_OPTION record = panel->option();
-  EXPECT_EQ(record.highlight, 1);
+  EXPECT_EQ(record.highlight, 9);
   EXPECT_EQ(record.whiteEnhance, 0);
-  EXPECT_EQ(record.inkVolume, 0);
+  EXPECT_EQ(record.inkVolume, 1);
   EXPECT_EQ(record.antiBlur, 0);
 }
 

@@ -42,7 +42,25 @@ TEST_F(MainSettingTest, ResolutionCellTagsPairWithTheChecksMaxima) {
     EXPECT_EQ(QVR7m_CheckOption(1, o), -1108) << expected[cell].second;
   }
   EXPECT_EQ(textField(*panel, "labelResolution").text(), "Resolution:");
-  EXPECT_EQ(textField(*panel, "labelWhite").text(), panel->localizedString("WHITE"));
+}
+
+TEST_F(MainSettingTest, TheEcoModeRowGoesByTheOptionsText) {
+  auto panel = showPanel<dialog::QVMainSetting>();
+  EXPECT_EQ(textField(*panel, "labelWhite").text(), "Eco Mode:");
+  EXPECT_EQ(matrix(*panel, "matrixWhite").cellTitle(0), "On");
+  // Nothing on the panel is left for "Mode" and "Color" to label.
+  EXPECT_EQ(panel->panelView()->control("labelMode"), nullptr);
+  EXPECT_EQ(panel->panelView()->control("labelColor"), nullptr);
+
+  // A PPD without eco mode hides the row, its label included.
+  dialog::PpdModel withoutEcoMode;
+  for (const auto& option : host_.ppd().options()) {
+    if (option.keyword != "ZeEcoMode") withoutEcoMode.addOption(option);
+  }
+  host_.ppd() = withoutEcoMode;
+  auto without = showPanel<dialog::QVMainSetting>();
+  EXPECT_TRUE(control(*without, "labelWhite")->isHidden());
+  EXPECT_TRUE(control(*without, "matrixWhite")->isHidden());
 }
 
 TEST_F(MainSettingTest, ColorOnlyMovesOffThe12HQCell) {

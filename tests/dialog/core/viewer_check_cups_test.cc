@@ -15,6 +15,7 @@ class ViewerCheckTest : public PanelTest {
     return s;
   }
   dialog::SystemProcessTable system_;
+  OwnChildProcessesOnly ownChildren_;
 };
 
 TEST_F(ViewerCheckTest, FileOutputPrintsOnlyWithAViewerRunning) {
@@ -35,6 +36,21 @@ TEST_F(ViewerCheckTest, FileOutputPrintsOnlyWithAViewerRunning) {
   // A printer queue needs no viewer.
   host_.printer = "QVR7m";
   EXPECT_TRUE(panel.shouldPrint());
+}
+
+TEST_F(ViewerCheckTest, AnotherUsersViewerDoesNotCount) {
+  const std::optional<uid_t> nobody = nobodyUser();
+  if (::getuid() != 0 || !nobody) GTEST_SKIP() << "needs root to run a process as another user";
+  host_.printer = "QVR7m_FileOutput";
+  dialog::QVMainSetting panel(systemServices());
+  ASSERT_TRUE(panel.initWithCallback(&host_));
+  for (const char* name : {"QVR7mFileViewer", "QVR-7m File Viewer"}) {
+    FakeProcess viewer(name, nobody);
+    ASSERT_TRUE(viewer.running()) << name;
+    EXPECT_FALSE(panel.shouldPrint()) << name;
+  }
+  ASSERT_EQ(alerts_.alerts.size(), 2u);
+  EXPECT_EQ(alerts_.alerts[1].message, panel.localizedString("ErrorFileViewer"));
 }
 
 }  // namespace

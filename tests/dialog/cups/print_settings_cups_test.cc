@@ -91,6 +91,7 @@ class PrintSettingsCupsTest : public ProjectQueuesTest {
 
   dialog::RecordingAlertSink alerts_;
   std::string lpoptions_;
+  OwnChildProcessesOnly ownChildren_;
 };
 
 TEST_F(PrintSettingsCupsTest, SavesToLpoptionsKeepingOtherQueuesAndReadsItBack) {
@@ -123,6 +124,40 @@ TEST_F(PrintSettingsCupsTest, SavesToLpoptionsKeepingOtherQueuesAndReadsItBack) 
   EXPECT_EQ(working(ink, "ZeHighlight"), "7");
   EXPECT_EQ(working(ink, "ZeWEnhance"), "1.5");
   EXPECT_EQ(working(showTab(*w, 2), "ZeTransparent"), "255");
+}
+
+TEST_F(PrintSettingsCupsTest, OutOfRangeSavedValuesAreKeptAsShownOrNamedWhenRefused) {
+  fs::create_directories(fs::path(lpoptions_).parent_path());
+  std::ofstream(lpoptions_) << "Dest " << kPrinter << " ZeInk=WhiteColor ZeChoke=99 ZeSaturation=-7\n";
+  {
+    auto host = openHost(kPrinter);
+    ASSERT_NE(host, nullptr);
+    host->setPaperName("7x8");
+    auto w = window(*host, {kSample});
+    // The advanced panel has not read them yet: the driver refuses the
+    // choke, and the alert says which setting it is.
+    EXPECT_FALSE(w->print());
+    ASSERT_EQ(alerts_.alerts.size(), 1u);
+    EXPECT_NE(alerts_.alerts[0].message.find("Choke (error -1118)"), std::string::npos) << alerts_.alerts[0].message;
+    EXPECT_TRUE(daemon_->jobStates(kPrinter).empty());
+
+    dialog::PDEBaseView& advanced = showTab(*w, 2);
+    EXPECT_EQ(working(advanced, "ZeChoke"), "10");
+    EXPECT_EQ(working(advanced, "ZeSaturation"), "0");
+    EXPECT_EQ(slider(advanced, "sliderChoke").value(), 10);
+    EXPECT_EQ(slider(advanced, "sliderSaturation").value(), 0);
+    ASSERT_TRUE(w->save()) << (alerts_.alerts.empty() ? "" : alerts_.alerts.back().message);
+    // What is shown prints.
+    ASSERT_TRUE(w->print()) << alerts_.alerts.back().message;
+    ASSERT_TRUE(daemon_->waitForJobs());
+  }
+  const std::string saved = readText(lpoptions_);
+  for (const char* entry : {"ZeChoke=10", "ZeSaturation=0", "P7P_Choke=10", "P7P_Saturation=0"}) {
+    EXPECT_NE(saved.find(entry), std::string::npos) << entry << " in " << saved;
+  }
+  const auto jobs = daemon_->jobStates(kPrinter);
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].second, IPP_JSTATE_COMPLETED) << errorLog();
 }
 
 TEST_F(PrintSettingsCupsTest, SavedOptionsPrintAsTheSameValuesGivenToLp) {

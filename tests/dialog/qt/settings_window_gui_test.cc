@@ -28,11 +28,12 @@ class FakeSettingsHost : public dialog::SettingsHost {
     ++saves;
     return std::nullopt;
   }
-  int checkOptions() const override { return 0; }
+  int checkOptions() const override { return checkCode; }
   int printFile(const std::string& path, std::string*) const override {
     printed.push_back(path);
     return 1;
   }
+  int checkCode = 0;
   mutable int saves = 0;
   mutable std::vector<std::string> printed;
 
@@ -105,6 +106,19 @@ TEST_F(SettingsWindowGuiTest, PrintStopsAtTheFirstVetoWithOneAlert) {
   host_.paper = "7x8";
   EXPECT_TRUE(w->print());
   EXPECT_EQ(settingsHost_.printed, (std::vector<std::string>{"a.pdf", "b.pdf"}));
+}
+
+TEST_F(SettingsWindowGuiTest, ARefusedOptionIsNamedByItsTitle) {
+  host_.paper = "7x8";
+  auto w = window({"a.pdf"});
+  for (const auto& [code, named] : std::vector<std::pair<int, std::string>>{
+           {-1118, "Choke (error -1118)"}, {-1120, "Saturation (error -1120)"}, {-1102, "(error -1102)"}}) {
+    settingsHost_.checkCode = code;
+    EXPECT_FALSE(w->print());
+    ASSERT_FALSE(alerts_.alerts.empty());
+    EXPECT_NE(alerts_.alerts.back().message.find(named), std::string::npos) << alerts_.alerts.back().message;
+  }
+  EXPECT_TRUE(settingsHost_.printed.empty());
 }
 
 }  // namespace
