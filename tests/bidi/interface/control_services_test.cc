@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -119,8 +120,9 @@ TEST(NetworkPrinter, ConnectsToAHostNameOrAnIPv6Address) {
     EXPECT_EQ(printer.Open(c.host, port), c.result);
     EXPECT_GE(printer.socket, 0);
     if (c.listening) {
-      const int accepted = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-      EXPECT_GE(accepted, 0);
+      pollfd watch{listener, POLLIN, 0};
+      const int accepted = ::poll(&watch, 1, 1000) == 1 ? ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+      EXPECT_GE(accepted, 0) << "no connection reached the listener";
       if (accepted >= 0) ::close(accepted);
     }
     printer.Close();
