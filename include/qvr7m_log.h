@@ -22,7 +22,9 @@ enum {
 };
 
 /* Fetches the printer log of the print queue queueName into the file logPath,
- * byte for byte. Returns 0 or a QVLOG_ERR_ code of the 2500s. */
+ * byte for byte. Returns 0 or a QVLOG_ERR_ code of the 2500s. An existing
+ * regular file is replaced only by a whole log and keeps its bytes on any
+ * failure; a new file keeps what arrived. */
 int QVGetLog(const char* queueName, const char* logPath);
 
 /* Reads the log file logPath and writes the history files whose paths are

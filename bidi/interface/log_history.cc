@@ -88,13 +88,13 @@ std::string_view fixedText(const char* field, size_t width) {
   return {field, strnlen(field, width)};
 }
 
-// The job name between double quotes; a quote inside it is doubled so that
-// the row still splits into its 40 fields.
+// The job name between double quotes; a quote inside it is doubled and a
+// line break becomes a space, so that the row stays one line of its fields.
 void appendQuoted(std::string& out, std::string_view name) {
   out += '"';
   for (const char c : name) {
     if (c == '"') out += '"';
-    out += c;
+    out += c == '\r' || c == '\n' ? ' ' : c;
   }
   out += '"';
 }

@@ -1,7 +1,14 @@
 // The exported log services: a printer log file turned into history files.
 #include "bidi/interface/log_services.h"
 
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <new>
+#include <string>
 
 #include "bidi/interface/log_data.h"
 #include "include/qvbidi.h"
@@ -15,6 +22,85 @@ constexpr int64_t kEndOfClock = 32535244799;
 bool named(const char* path) {
   return path && *path;
 }
+
+// Whether path, or a symbolic link on the way to what it names, lies under
+// /proc: /dev/stdout and /proc/self/fd/N name an open descriptor, which is
+// written in place whatever file it has open.
+bool namesADescriptor(const std::string& path) {
+  std::string at = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    if (at.rfind("/proc/", 0) == 0) return true;
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(at.c_str(), target, sizeof target - 1);
+    if (n <= 0) return false;
+    const std::string link(target, static_cast<size_t>(n));
+    const size_t slash = at.rfind('/');
+    at = link.front() == '/' || slash == std::string::npos ? link : at.substr(0, slash + 1) + link;
+  }
+  return false;
+}
+
+// Where the log goes. An existing regular file (a symbolic link followed to
+// it) is replaced only by a whole log: the chunks go to a temporary file
+// beside it, renamed over it on success. Anything else is written in place:
+// a new file keeps what arrived, and a device or FIFO must never be replaced.
+class LogOutput {
+ public:
+  ~LogOutput() {
+    if (log.file) std::fclose(log.file);
+    discard();
+  }
+
+  // Opens the output for path; false when it (or the temporary file beside
+  // it) cannot be created.
+  bool open(const char* path) {
+    if (!path) return false;
+    struct stat existing {};
+    if (::stat(path, &existing) == 0 && S_ISREG(existing.st_mode) && !namesADescriptor(path)) {
+      // Replacing a file the caller could not write would bypass its mode.
+      char real[PATH_MAX];
+      if (::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0 || !::realpath(path, real)) return false;
+      target_ = real;
+      temp_ = target_.substr(0, target_.rfind('/') + 1) + "." + target_.substr(target_.rfind('/') + 1) + ".XXXXXX";
+      const int fd = ::mkostemp(temp_.data(), O_CLOEXEC);
+      if (fd < 0) {
+        temp_.clear();
+        return false;
+      }
+      // A file system without modes keeps its own: nothing to mend there.
+      (void)::fchmod(fd, existing.st_mode & 07777);
+      log.file = ::fdopen(fd, "wb");
+      if (!log.file) ::close(fd);
+      return log.file != nullptr;
+    }
+    // Close-on-exec: a host that starts programs must not hand them the log.
+    log.file = std::fopen(path, "wbe");
+    return log.file != nullptr;
+  }
+
+  // Closes the output. With the whole log in a temporary file, renames it
+  // over the old one. Returns 0 or -2502 (a write, the close or the rename
+  // failed); a failed or partial log leaves the old file as it was.
+  int finish(bool whole) {
+    const int closed = qvr::log::closeLogChunkFile(log);
+    if (temp_.empty()) return closed;
+    if (closed != 0 || !whole) return closed;
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) return QVLOG_ERR_LOG_FILE;
+    temp_.clear();
+    return 0;
+  }
+
+  qvr::log::LogChunkFile log;
+
+ private:
+  void discard() {
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+  }
+
+  std::string target_;
+  std::string temp_;  // the temporary file while it exists
+};
 
 }  // namespace
 
@@ -44,15 +130,18 @@ extern "C" int QVGetLog(const char* queueName, const char* logPath) {
     qvbidi_close_printer(printer);
     return QVLOG_ERR_OPEN_PRINTER;
   }
-  // Close-on-exec: a host that starts programs must not hand them the log.
-  qvr::log::LogChunkFile log{logPath ? std::fopen(logPath, "wbe") : nullptr};
   int result = QVLOG_ERR_LOG_FILE;
-  if (log.file) {
-    qvbidi_fetch_log(printer, qvr::log::writeLogChunk, &log, &error);
-    // A file that could not take every chunk is reported ahead of the fetch:
-    // then the full disk stopped the fetch, not the printer.
-    const int written = qvr::log::closeLogChunkFile(log);
-    result = written != 0 ? written : error.code != 0 ? QVLOG_ERR_FETCH : 0;
+  try {
+    LogOutput output;
+    if (output.open(logPath)) {
+      qvbidi_fetch_log(printer, qvr::log::writeLogChunk, &output.log, &error);
+      // A file that could not take every chunk is reported ahead of the
+      // fetch: then the full disk stopped the fetch, not the printer.
+      const int written = output.finish(error.code == 0);
+      result = written != 0 ? written : error.code != 0 ? QVLOG_ERR_FETCH : 0;
+    }
+  } catch (...) {
+    // Out of memory for the path texts: the output could not be made.
   }
   qvbidi_close_printer(printer);
   return result;

@@ -51,6 +51,16 @@ void appendf(std::string& line, const char* format, auto... values) {
   if (n > 0) line.append(text, std::min(static_cast<size_t>(n), sizeof text - 1));
 }
 
+// A text value for between quotes: a quote doubled, a line break a space,
+// so that the record stays one line a CSV reader splits as written.
+void appendCsvText(std::string& line, const char* text, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    const char c = text[i];
+    if (c == '"') line += '"';
+    line += c == '\r' || c == '\n' ? ' ' : c;
+  }
+}
+
 uint32_t loadValue(const uint8_t* p, int32_t width) {
   switch (width) {
     case 1:
@@ -99,7 +109,7 @@ void appendValue(std::string& line, const uint8_t* p, int32_t kind, int32_t widt
       const void* nul = std::memchr(p, 0, static_cast<size_t>(width));
       const size_t length = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - p) : width;
       line += ",\"";
-      line.append(reinterpret_cast<const char*>(p), length);
+      appendCsvText(line, reinterpret_cast<const char*>(p), length);
       line += '"';
       return;
     }

@@ -35,9 +35,10 @@ class CNetworkPrinter {
   CNetworkPrinter(const CNetworkPrinter&) = delete;
   CNetworkPrinter& operator=(const CNetworkPrinter&) = delete;
 
-  // Connects to a dotted IPv4 address that answers an echo. Returns 0, -3 (no
-  // answer; no socket made), -4 (no socket) or -5 (not an IPv4 address, or
-  // no connection).
+  // Connects to a host (a name, or an IPv4 or IPv6 address) that answers an
+  // echo, trying each of its addresses. Returns 0, -3 (no answer, or a name
+  // that does not resolve; no socket made), -4 (no socket) or -5 (no
+  // connection; the last socket tried stays open until Close).
   int Open(const char* address, long port);
   // Sends the whole request; false when it cannot.
   bool Send(const uint8_t* data, uint32_t size);

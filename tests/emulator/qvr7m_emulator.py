@@ -3,10 +3,12 @@
 channel (TCP 48001), raw print data (TCP 9100) and, on request, SNMP.
 
     python3 tests/emulator/qvr7m_emulator.py --addr 127.0.0.5 --state DIR [--scenario FILE]
-        [--snmp | --snmp-fault error-status|no-variables]
+        [--ipv6 ::1] [--snmp | --snmp-fault error-status|no-variables]
 
 It prints "READY <address> <admin socket>" once listening and stops on
-SIGTERM or when its standard input closes. Every request is checked against
+SIGTERM or, when its standard input is a pipe, socket or terminal, when that
+closes (a file or /dev/null, as a script's background job gets, is not
+watched). Every request is checked against
 the wire format and logged (DIR/requests.jsonl); faults, state and the log are
 driven through the admin socket (JSON lines on a Unix socket in DIR).
 
@@ -27,6 +29,7 @@ import os
 import pathlib
 import signal
 import socket
+import stat
 import struct
 import subprocess
 import sys
@@ -201,6 +204,7 @@ class Emulator:
         self.args = args
         self.registry = registry
         self.address = args.addr
+        self.ipv6 = getattr(args, "ipv6", None)
         self.state_dir = pathlib.Path(args.state)
         self.state_dir.mkdir(parents=True, exist_ok=True)
         scenario = copy.deepcopy(CORE_SCENARIO)
@@ -265,6 +269,15 @@ class Emulator:
         sock.bind((self.address, port))
         sock.listen(64)
         self.servers[name] = await asyncio.start_server(accepted, sock=sock)
+        if self.ipv6 and name + "/ipv6" not in self.servers:
+            # The same channel on an IPv6 address too (listener faults act
+            # on the IPv4 one only).
+            sock6 = socket.socket(socket.AF_INET6, socket.SOCK_STREAM)
+            sock6.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            sock6.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 1)
+            sock6.bind((self.ipv6, port))
+            sock6.listen(64)
+            self.servers[name + "/ipv6"] = await asyncio.start_server(accepted, sock=sock6)
 
     async def apply_listener_faults(self):
         """Refused or full-backlog listeners as the faults say; the others open."""
@@ -732,6 +745,17 @@ def pick_address(port):
     raise SystemExit("no free address in 127.0.100.0/24")
 
 
+def stdin_watchable():
+    """A pipe, socket or terminal on standard input can be watched for its
+    close; a file or /dev/null cannot (epoll refuses them), and closed
+    standard input has nothing to watch: then only SIGTERM stops us."""
+    try:
+        mode = os.fstat(sys.stdin.fileno()).st_mode
+    except (OSError, ValueError, AttributeError):
+        return False
+    return stat.S_ISFIFO(mode) or stat.S_ISSOCK(mode) or os.isatty(sys.stdin.fileno())
+
+
 async def run(args):
     registry = Registry()
     register_core(registry)
@@ -758,7 +782,8 @@ async def run(args):
             loop.remove_reader(sys.stdin.fileno())
             emulator.stopping.set()
 
-    loop.add_reader(sys.stdin.fileno(), stdin_readable)
+    if stdin_watchable():
+        loop.add_reader(sys.stdin.fileno(), stdin_readable)
     print("READY %s %s" % (args.addr, admin_path), flush=True)
     await emulator.stopping.wait()
     admin.close()
@@ -775,6 +800,7 @@ def main():
     parser.add_argument("--addr", required=True, help="127.0.0.N, or auto (first free from 127.0.100.1)")
     parser.add_argument("--state", required=True, help="folder for the log, raw data and admin socket")
     parser.add_argument("--scenario", help="JSON file of scenario values")
+    parser.add_argument("--ipv6", help="also listen on this IPv6 address (e.g. ::1), on the same ports")
     group = parser.add_mutually_exclusive_group()
     group.add_argument("--snmp", action="store_true", help="serve the device identifier through snmpd")
     group.add_argument("--snmp-fault", choices=["error-status", "no-variables"],

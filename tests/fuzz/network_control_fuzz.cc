@@ -2,10 +2,10 @@
 // channel, read by each request of the control facade over a test connector.
 // Byte 0 picks the request, byte 1 the size of the pieces the stream hands
 // out; the rest is the answer, after which the printer closes. A request
-// returns, fails with 1006 (for the parts log: with the printer's result
-// code as well), or fails with the JSON library's type error, as the facade
-// documents; a JSON result is valid JSON; log pieces stay within 1024 bytes
-// and the end is announced once, last.
+// returns or fails with 1006 (for the parts log: with the printer's result
+// code as well); a JSON result is valid JSON and valid UTF-8, whatever bytes
+// the texts held; log pieces stay within 1024 bytes and the end is announced
+// once, last.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -167,8 +167,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     } catch (const Error& e) {
       // The parts log's header carries the printer's own result code.
       if (!partsLog) qvr::fuzz::expectCode("the control facade", static_cast<long>(e.Code()), {1006});
-    } catch (const nlohmann::json::type_error&) {
-      // Documented: a text in a record that is not UTF-8 cannot become JSON.
+    } catch (const nlohmann::json::type_error& e) {
+      fail("the facade refused to write JSON: %s", e.what());
     }
   }
   return 0;

@@ -353,12 +353,15 @@ TEST(FacadeOnTheWire, TextsAndBytesAsReceived) {
   net.answerWith({answer({{48, words(0)}, {168, qvr::test::hex("00 00 00 00 01")}})});
   EXPECT_EQ(run([&] { return bidi.FetchInkVersions(); }).code, 1006);
 
-  // A serial number that is not UTF-8: the JSON form fails, the text form
-  // hands the bytes over.
+  // A serial number that is not UTF-8: the JSON form writes U+FFFD for each
+  // bad byte, the text form hands the bytes over.
   const Bytes identifiers = qvr::test::cat({Bytes(4, 0), qvr::test::text("123456789012345678"),
                                             qvr::test::hex("51 56 FF FE 31"), Bytes(13, 0), Bytes(6, 0xAB)});
   net.answerWith({answer({{48, words(0)}, {60, identifiers}})});
-  EXPECT_THROW(bidi.FetchIdentifiers(), nlohmann::json::type_error);
+  const nlohmann::json ids = nlohmann::json::parse(bidi.FetchIdentifiers());
+  EXPECT_EQ(ids["serial_number"], "QV\xEF\xBF\xBD\xEF\xBF\xBD"
+                                  "1");
+  EXPECT_EQ(ids["digits_18_code"], "123456789012345678");
   net.answerWith({answer({{48, words(0)}, {60, identifiers}})});
   EXPECT_EQ(bidi.FetchSerialNumber(),
             "QV\xFF\xFE"

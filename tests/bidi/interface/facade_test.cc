@@ -47,7 +47,39 @@ TEST(CompactJson, SortedKeysNoSpacesUtf8AsIs) {
   const nlohmann::json value = {{"serial_number", "café"}, {"realtime_status", {1, 2}}, {"a", {{"z", 1}, {"b", 2}}}};
   EXPECT_EQ(detail::CompactJson(value),
             "{\"a\":{\"b\":2,\"z\":1},\"realtime_status\":[1,2],\"serial_number\":\"caf\xC3\xA9\"}");
-  EXPECT_THROW(detail::CompactJson(nlohmann::json{{"serial_number", "\xFF\xFE"}}), nlohmann::json::type_error);
+}
+
+TEST(CompactJson, TextsThatAreNotUtf8AreMendedNotRefused) {
+  // "\uFFFD" is U+FFFD in UTF-8, the bytes EF BF BD.
+  const std::string a126(126, 'a'), h29(29, 'h');
+  struct Case {
+    const char* what;
+    const char* key;
+    std::string text;
+    std::string written;  // between the quotes
+  };
+  const Case cases[] = {
+      {"latin-1 name", "name", "Caf\xE9 cr\xE8me", "Caf\uFFFD cr\uFFFDme"},
+      {"latin-1 lead byte at the end of a short name", "name", "Caf\xE9", "Caf\uFFFD"},
+      {"name cut inside a 3-byte character", "name", a126 + "\xE2\x82", a126},
+      {"name cut after a 4-byte lead", "name", std::string(127, 'a') + "\xF0", std::string(127, 'a')},
+      {"host name cut inside a 2-byte character", "hostname", std::string(31, 'h') + "\xC3", std::string(31, 'h')},
+      {"a cut that is not at the field's width", "hostname", h29 + "\xE2\x82", h29 + "\uFFFD\uFFFD"},
+      {"a cut under another key", "other", a126 + "\xE2\x82", a126 + "\uFFFD\uFFFD"},
+      {"serial number of the identifiers", "serial_number", "QV\xFF\xFE" "1", "QV\uFFFD\uFFFD" "1"},
+      {"per byte: a 4-byte sequence cut inside the text", "name", "x\xF0\x9F\x98y", "x\uFFFD\uFFFD\uFFFDy"},
+      {"per byte: overlong, surrogate, above U+10FFFF", "name", "\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80",
+       "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"valid UTF-8 beside a bad byte", "name", "\xC3\xA9\xFF\xE2\x82\xAC", "\xC3\xA9\uFFFD\xE2\x82\xAC"},
+  };
+  for (const Case& c : cases) {
+    const nlohmann::json value = {{"job", {{c.key, c.text}, {"z", 1}}}};
+    EXPECT_EQ(detail::CompactJson(value), "{\"job\":{\"" + std::string(c.key) + "\":\"" + c.written + "\",\"z\":1}}")
+        << c.what;
+  }
+  // Texts in arrays, and the valid texts beside a bad one, keep their bytes.
+  const nlohmann::json mixed = {{"a", {"\xFF", "ok"}}, {"hostname", "caf\xC3\xA9"}};
+  EXPECT_EQ(detail::CompactJson(mixed), "{\"a\":[\"\xEF\xBF\xBD\",\"ok\"],\"hostname\":\"caf\xC3\xA9\"}");
 }
 
 TEST(Qvr2Command, RequestCarriesMaintenanceModeOnlyWhenTheCommandNeedsIt) {

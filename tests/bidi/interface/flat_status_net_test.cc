@@ -188,23 +188,41 @@ namespace QvBidi {
 namespace {
 
 TEST(FlatStatus, ScriptedBlocks) {
-  // The extended block with the current job's name starting with 0xFF; the
-  // realtime block with bytes 1 to 3 set after a result byte of 0.
+  // The extended block: the current job's name in Latin-1 ("Caf\xE9", then
+  // NUL), the reserved job's name cut by its 128-byte field inside a 3-byte
+  // character, a valid UTF-8 host name. The realtime block with bytes 1 to 3
+  // set after a result byte of 0.
+  const auto hexOf = [](const std::string& bytes) {
+    std::string out;
+    for (const unsigned char c : bytes) out += "0123456789abcdef"[c >> 4], out += "0123456789abcdef"[c & 15];
+    return out;
+  };
   std::string hex(2 * 696, '0');
-  hex.replace(2 * 432, 4, "ff41");
+  const std::string cut = std::string(126, 'a') + "\xE2\x82";
+  hex.replace(2 * 264, 10, hexOf("caf\xC3\xA9"));
+  hex.replace(2 * 432, 8, hexOf("Caf\xE9"));
+  hex.replace(2 * 564, 2 * 128, hexOf(cut));
   const std::string realtime = "00010203" + std::string(2 * 424, '0');
   const Json scenario = {{"status_blocks", {{"143", {{"hex", hex}}}, {"135", {{"hex", realtime}}}}}};
   qvr::test::PrinterEmulator emulator("127.0.0.220", {}, scenario.dump());
   ASSERT_EQ(emulator.problem(), "");
   qvbidi_printer_tag* printer = qvbidi_open_network_printer("127.0.0.220", nullptr);
   qvbidi_error_tag error{};
-  EXPECT_EQ(qvbidi_fetch_realtime_status_ex(printer, &error), nullptr);
-  EXPECT_EQ(error.code, -1);
-  EXPECT_STREQ(error.what, "Unexpected exception was thrown");
+  // The JSON form mends the names: U+FFFD for the Latin-1 byte, the cut
+  // character left out; the valid host name keeps its bytes.
+  const std::string text = take(qvbidi_fetch_realtime_status_ex(printer, &error));
+  EXPECT_EQ(error.code, 0);
+  const Json parsed = Json::parse(text, nullptr, false);
+  ASSERT_TRUE(parsed.is_object()) << text;
+  EXPECT_EQ(parsed["current_job"]["name"], "Caf\xEF\xBF\xBD");
+  EXPECT_EQ(parsed["reserved_job"]["name"], std::string(126, 'a'));
+  EXPECT_EQ(parsed["hostname"], "caf\xC3\xA9");
+  EXPECT_NE(text.find("\"hostname\":\"caf\xC3\xA9\""), std::string::npos);
   const std::vector<uint8_t> raw = take(qvbidi_fetch_realtime_status_ex_raw(printer, &error));
   EXPECT_EQ(error.code, 0);
   ASSERT_EQ(raw.size(), 696u);
-  EXPECT_EQ(raw[432], 0xFF);
+  EXPECT_EQ(raw[435], 0xE9);
+  EXPECT_EQ(raw[691], 0x82);
 
   EXPECT_NE(take(qvbidi_fetch_realtime_status(printer, &error)), "<null>");
   EXPECT_EQ(error.code, 0);

@@ -232,6 +232,21 @@ TEST(LogHistory, AnOutsideCsvParserReadsEveryRowWhole) {
   for (const std::string& row : maintRows) EXPECT_EQ(row.substr(0, 2), "4|") << row;
 }
 
+TEST(LogHistory, ALineBreakInAJobNameKeepsTheRowOneLine) {
+  LogFolder folder;
+  const std::string log = folder.generate("line_break");
+  const std::string prints = folder.file("p.csv"), opers = folder.file("o.csv");
+  ASSERT_EQ(QVPickLog(log.c_str(), prints.c_str(), opers.c_str(), nullptr, 0, 0), 0);
+  ASSERT_EQ(readLines(prints).size(), 2u);
+  const auto printRows = qvr::test::csvRows(prints);
+  ASSERT_EQ(printRows.size(), 2u);
+  EXPECT_NE(printRows[1].find("|two  lines \"x\" |"), std::string::npos) << printRows[1];
+  const auto operRows = qvr::test::csvRows(opers);
+  ASSERT_EQ(readLines(opers).size(), operRows.size());
+  ASSERT_EQ(operRows.size(), 3u);
+  EXPECT_EQ(operRows[1].substr(operRows[1].find('|', 2)), "|Print|two  lines \"x\" ");
+}
+
 TEST(LogHistory, DecimalCommaLocaleKeepsTheDecimalPoint) {
   LogFolder folder;
   const std::string locales = folder.file("locales");

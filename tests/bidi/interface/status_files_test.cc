@@ -113,7 +113,7 @@ TEST(StatusFiles, EdgeValuesOfEachKind) {
       {itemStatus, "Circulation Start Time", 768, {0x80, 0, 0, 0}, "-2147483648"},
       {itemOption, "Host Name", 264, noNul, "\"" + std::string(32, 'h') + "\""},
       {itemOption, "Host Name", 264, Bytes(32, 0), "\"\""},
-      {itemOption, "Host Name", 264, {'a', ',', '"', 0, 'x'}, "\"a,\"\""},
+      {itemOption, "Host Name", 264, {'a', ',', '"', 0, 'x'}, "\"a,\"\"\""},
       {itemMaint, "Firm Version (Main PCB)", 312, {0x01, 0x0A, 0x00, 0x2B}, "1.0A.002B"},
       {itemMaint, "Firm Version (Main PCB)", 312, {0xAB, 0xCD, 0xEF, 0x01}, "ab.CD.EF01"},
       {itemMaint, "Remaining Ink (K)", 340, {0xFF, 0xFF}, "-"},
@@ -139,6 +139,29 @@ TEST(StatusFiles, EdgeValuesOfEachKind) {
     expected += code;
   }
   EXPECT_EQ(lineOf(itemStatus, "Fatal Error2", block), expected);
+}
+
+TEST(StatusFiles, QuotesAndLineBreaksInTextsKeepEachItemOneRecord) {
+  LogFolder folder;
+  Bytes block = fullBlock();
+  const std::string job = "Shirt \"A\",red\r\nback\n";
+  std::fill(block.begin() + 504, block.begin() + 632, 0);
+  std::copy(job.begin(), job.end(), block.begin() + 504);
+  const std::string host = "host\"\r";
+  std::fill(block.begin() + 264, block.begin() + 296, 0);
+  std::copy(host.begin(), host.end(), block.begin() + 264);
+  const std::string s = folder.file("s.csv"), o = folder.file("o.csv");
+  ASSERT_EQ(WriteStatFile(s.c_str(), 0, block.data(), 792), 0);
+  ASSERT_EQ(WriteOptFile(o.c_str(), 0, block.data(), 792), 0);
+  ASSERT_EQ(readLines(s).size(), 13u);
+  ASSERT_EQ(readLines(o).size(), 20u);
+  EXPECT_EQ(lineOf(itemStatus, "Current File", block), "\"Shirt \"\"A\"\",red  back \"");
+  EXPECT_EQ(lineOf(itemOption, "Host Name", block), "\"host\"\" \"");
+  // An outside CSV reader sees one record per item, the texts as written.
+  const auto rows = qvr::test::csvRows(s);
+  ASSERT_EQ(rows.size(), 13u);
+  EXPECT_EQ(rows[8], "2|Current File|Shirt \"A\",red  back ");
+  EXPECT_EQ(qvr::test::csvRows(o)[16], "2|Host Name|host\" ");
 }
 
 TEST(StatusFiles, ABlockShorterThanAnItemStopsBeforeIt) {

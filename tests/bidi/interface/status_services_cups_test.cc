@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -63,12 +64,12 @@ class StatusServicesCupsTest : public qvr::test::CupsTest {
 
   // An emulator on address whose enhanced block is block and which reports
   // eight ink-version pairs (a 20-byte control payload).
-  void startPrinter(const std::string& address, const std::string& block) {
+  void startPrinter(const std::string& address, const std::string& block, std::vector<std::string> extra = {}) {
     const Json scenario = {
         {"status_blocks", {{"187", {{"file", block}}}}},
         {"ink_versions", {{0, 0x10}, {1, 0x11}, {2, 0x12}, {3, 0x13}, {4, 0x14}, {7, 0x17}, {8, 0x18}, {9, 0x19}}},
         {"start_prints", 41}};
-    emulator_ = std::make_unique<qvr::test::PrinterEmulator>(address, std::vector<std::string>{}, scenario.dump());
+    emulator_ = std::make_unique<qvr::test::PrinterEmulator>(address, std::move(extra), scenario.dump());
     ASSERT_EQ(emulator_->problem(), "");
   }
   void addQueue(const std::string& name, const std::string& uri) {
@@ -208,32 +209,54 @@ TEST_F(StatusServicesCupsTest, AUsbQueueReadsAndOperatesThroughTheFlatInterface)
   EXPECT_EQ(takeRequests().size(), 2u);  // maintenance mode and the start print
 }
 
-TEST_F(StatusServicesCupsTest, ALocationThatIsNoIPv4AddressConnectsNowhere) {
-  addQueue("Status Local", "socket://localhost");
-  // Where an unconverted address would land.
-  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const int on = 1;
-  ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  local.sin_port = htons(48001);
-  local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool listening =
-      ::bind(listener, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 && ::listen(listener, 4) == 0;
+// Whether this host has the IPv6 loopback address.
+bool hasIpv6Loopback() {
+  const int probe = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in6 address{};
+  address.sin6_family = AF_INET6;
+  address.sin6_addr = in6addr_loopback;
+  const bool bound = probe >= 0 && ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  if (probe >= 0) ::close(probe);
+  return bound;
+}
+
+// 127.0.0.1 and ::1 with the printer's fixed ports: the build gives these
+// tests a resource lock of their own.
+TEST_F(StatusServicesCupsTest, LoopbackPortsQueuesByHostNameAndIPv6Address) {
+  if (!QVR_IsOnlineAddress("127.0.0.1")) GTEST_SKIP() << "no ICMP echo here";
+  const bool ipv6 = hasIpv6Loopback() && QVR_IsOnlineAddress("::1");
+  startPrinter("127.0.0.1", blockFile(folder_, "block"),
+               ipv6 ? std::vector<std::string>{"--ipv6", "::1"} : std::vector<std::string>{});
+  std::vector<std::pair<std::string, std::string>> queues = {{"Status Name", "socket://localhost"},
+                                                             {"Status Name Port", "socket://localhost:9100"}};
+  if (ipv6) queues.emplace_back("Status Six", "socket://[::1]");
+  for (const auto& [name, uri] : queues) addQueue(name, uri);
+  const size_t descriptors = openDescriptors();
+  for (const auto& [name, uri] : queues) {
+    SCOPED_TRACE(uri);
+    ASSERT_EQ(getStatus(name), 0);
+    expectGoldenFiles();
+    EXPECT_EQ(takeRequests(), kControlPath);
+    EXPECT_EQ(QVControlPrinter(name.c_str(), 6, 0, 0), 0);
+    EXPECT_EQ(takeRequests(), (std::vector<std::pair<std::string, int>>{{"control", 7}}));
+  }
+  EXPECT_EQ(openDescriptors(), descriptors);
+  if (!ipv6) GTEST_SKIP() << "no ::1 on this host: the IPv6 queue was not tried";
+}
+
+TEST_F(StatusServicesCupsTest, ANameThatDoesNotResolveOrALongLocationConnectsNowhere) {
+  addQueue("Status Nowhere", "socket://no-such-printer.invalid");
   markFiles();
-  EXPECT_EQ(getStatus("Status Local"), QVSTAT_ERR_OPEN);
-  EXPECT_EQ(QVControlPrinter("Status Local", 0, 0, 0), QVCTRL_ERR_CONNECT);
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(getStatus("Status Nowhere"), QVSTAT_ERR_OPEN);
+  EXPECT_EQ(QVControlPrinter("Status Nowhere", 0, 0, 0), QVCTRL_ERR_CONNECT);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3));
   // A location too long for the address text is not looked up as one: the
   // status goes the flat interface's way (and fails there), control fails.
   addQueue("Status Long", "socket://" + std::string(300, 'a'));
   EXPECT_EQ(getStatus("Status Long"), QVSTAT_ERR_STATUS);
   EXPECT_EQ(QVControlPrinter("Status Long", 0, 0, 0), QVCTRL_ERR_CONNECT);
   expectMarkedFiles();
-  if (listening) {
-    pollfd watch{listener, POLLIN, 0};
-    EXPECT_EQ(::poll(&watch, 1, 100), 0) << "a connection reached 127.0.0.1:48001";
-  }
-  ::close(listener);
 }
 
 TEST_F(StatusServicesCupsTest, AnAddressThatDoesNotAnswerAnEchoIsNotConnected) {
