@@ -161,6 +161,22 @@ TEST_F(SettingsOnPrinter, CirculationSetsTheClockThenTheScheduleAndShowsItAgain)
   EXPECT_EQ(again.find<QButtonGroup>("matrix2Long")->checkedId(), 5);
 }
 
+// Next on the first step, untouched, acts on the switch-on shown: the time
+// step follows and the printer's schedule is not reset.
+TEST_F(SettingsOnPrinter, ScheduleTasksUntouchedGoToTheTimesAndSendNothing) {
+  start("127.0.0.229");
+  for (int id : {kCircPagesId, kHumidPagesId}) {
+    SCOPED_TRACE(id);
+    test::PagesWindow w;
+    w.show(pageSetFactory(id)({}));
+    sent();  // the schedule read
+    w.next();
+    EXPECT_EQ(w.step(), 1);
+    EXPECT_TRUE(w.alerts().empty());
+    EXPECT_TRUE(sent().empty());
+  }
+}
+
 TEST_F(SettingsOnPrinter, HumidifySendsTheClockThenTheWeekAndShowsItAgain) {
   start("127.0.0.225");
   {

@@ -189,6 +189,44 @@ TEST_F(SettingsWalk, HumidifyWeekChecksAndExtension) {
   EXPECT_EQ(w.text("label4Step"), "IDS_STEP4");
 }
 
+// Both schedule tasks open with switch-on chosen, so Next never acts on a
+// choice the operator cannot see, and it leads to the time step.
+TEST_F(SettingsWalk, ScheduleTasksStartWithSwitchOnChosen) {
+  for (int id : {kCircPagesId, kHumidPagesId}) {
+    SCOPED_TRACE(id);
+    PagesWindow w;
+    w.show(pageSetFactory(id)({}));
+    EXPECT_EQ(w.find<QButtonGroup>("matrix1Schedule")->checkedId(), 0);
+    w.next();
+    EXPECT_EQ(w.step(), 1);
+    EXPECT_TRUE(w.alerts().empty());
+  }
+}
+
+// Back from the extension step with the schedule on returns to the week as
+// it was left (no start handler runs); Next sends it again.
+TEST_F(SettingsWalk, HumidifyBackFromTheExtensionKeepsTheWeek) {
+  PagesWindow w;
+  w.show(pageSetFactory(kHumidPagesId)({}));
+  w.next();
+  ASSERT_EQ(w.step(), 1);
+  w.click("check2Day1");
+  w.type("text2Start1", "0700");
+  w.type("text2Stop1", "0800");
+  w.next();
+  ASSERT_EQ(w.step(), 2);
+  w.back();
+  EXPECT_EQ(w.step(), 1);
+  EXPECT_TRUE(w.find<QCheckBox>("check2Day1")->isChecked());
+  EXPECT_EQ(w.text("text2Start1"), "07:00");
+  EXPECT_EQ(w.text("text2Stop1"), "08:00");
+  EXPECT_EQ(w.mask(), 7);
+  w.next();
+  EXPECT_EQ(w.step(), 2);
+  EXPECT_EQ(w.text("label3Step"), "IDS_STEP3");
+  EXPECT_TRUE(w.alerts().empty());
+}
+
 TEST_F(SettingsWalk, HumidifyOffGoesToTheExtensionAsStepTwo) {
   PagesWindow w;
   w.show(pageSetFactory(kHumidPagesId)({}));
