@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <new>
-#include <optional>
 #include <stdexcept>
 
 #include "platform/byte_order.h"
@@ -18,7 +17,7 @@ namespace {
 // Returns true when [start, start + size) lies within `length` bytes; the sum
 // is taken in 64 bits so that a crafted start and size cannot wrap past 2^32
 // into a small number.
-bool liesWithin(uint32_t start, uint32_t size, std::size_t length) {
+bool liesWithin(uint32_t start, uint32_t size, uint64_t length) {
   return static_cast<uint64_t>(start) + size <= length;
 }
 
@@ -36,30 +35,49 @@ class Descriptor {
   int fd_;
 };
 
-// Returns the whole plain file at `path`, or nothing when it cannot be read or
-// held. O_NONBLOCK keeps a FIFO swapped in after the check from blocking the
-// open; the descriptor's own type is checked again.
-std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path) {
+// Reads up to `size` bytes at `offset` into `out`; returns how many arrived
+// (fewer only at the end of the file), or -1 on a read error.
+ssize_t readAt(int fd, uint8_t* out, std::size_t size, off_t offset) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = ::pread(fd, out + done, size - done, offset + static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+// Checks the plain file at `path` and returns its bytes in `bytes`. Its size
+// and the header fields in its first bytes are checked before it is read
+// whole, so a file that is too large, or no package at all, is refused
+// without reading it. O_NONBLOCK keeps a FIFO swapped in after the caller's
+// check from blocking the open; the descriptor's own type is checked again.
+PackageCheck readPackageFile(const std::string& path, std::vector<uint8_t>& bytes) {
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   struct stat st {};
-  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return PackageCheck::kUnreadable;
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  if (size > kMaximumPackageSize) return PackageCheck::kTooLarge;
+  uint8_t head[kMinimumPackageSize];
+  const ssize_t headSize = readAt(fd.get(), head, sizeof head, 0);
+  if (headSize < 0) return PackageCheck::kUnreadable;
+  const PackageCheck header = checkPackageHeader({head, static_cast<std::size_t>(headSize)}, size);
+  if (header != PackageCheck::kPassed) return header;
   try {
-    std::vector<uint8_t> bytes;
-    bytes.reserve(static_cast<std::size_t>(st.st_size));
-    uint8_t chunk[65536];
-    for (;;) {
-      const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) return std::nullopt;
-      if (got == 0) break;
-      bytes.insert(bytes.end(), chunk, chunk + got);
-    }
-    return bytes;
+    bytes.resize(static_cast<std::size_t>(size));
+    const ssize_t got = readAt(fd.get(), bytes.data(), bytes.size(), 0);
+    if (got < 0) return PackageCheck::kUnreadable;
+    bytes.resize(static_cast<std::size_t>(got));
   } catch (const std::bad_alloc&) {
-    return std::nullopt;
+    return PackageCheck::kUnreadable;
   } catch (const std::length_error&) {
-    return std::nullopt;
+    return PackageCheck::kUnreadable;
   }
+  // The bytes read are what counts (the file may have changed since the
+  // header was read): every check runs again over them.
+  return checkPackageBytes(bytes);
 }
 
 }  // namespace
@@ -77,22 +95,30 @@ uint16_t crc16(std::span<const uint8_t> bytes) {
   return static_cast<uint16_t>(c ^ 0xFFFF);
 }
 
-PackageCheck checkPackageBytes(std::span<const uint8_t> bytes) {
-  if (bytes.size() < kMinimumPackageSize) return PackageCheck::kTooShort;
+PackageCheck checkPackageHeader(std::span<const uint8_t> head, uint64_t fileSize) {
+  if (fileSize < kMinimumPackageSize || head.size() < kMinimumPackageSize) return PackageCheck::kTooShort;
   for (std::size_t i = 0; i < kModelCode.size(); ++i) {
-    if (static_cast<uint8_t>(~bytes[kModelCodeAt + i]) != static_cast<uint8_t>(kModelCode[i])) {
+    if (static_cast<uint8_t>(~head[kModelCodeAt + i]) != static_cast<uint8_t>(kModelCode[i])) {
       return PackageCheck::kModelCode;
     }
   }
-  if (load_be16(&bytes[kFormatTagAt]) != kFormatTag) return PackageCheck::kFormatTag;
-  const uint32_t crcStart = load_be32(&bytes[kCrcStartAt]);
-  const uint32_t crcSize = load_be32(&bytes[kCrcSizeAt]);
-  if (crcSize >= bytes.size() || !liesWithin(crcStart, crcSize, bytes.size())) return PackageCheck::kCrcArea;
+  if (load_be16(&head[kFormatTagAt]) != kFormatTag) return PackageCheck::kFormatTag;
+  const uint32_t crcStart = load_be32(&head[kCrcStartAt]);
+  const uint32_t crcSize = load_be32(&head[kCrcSizeAt]);
+  if (crcSize >= fileSize || !liesWithin(crcStart, crcSize, fileSize)) return PackageCheck::kCrcArea;
   for (const PackagePart& part : kPackageParts) {
-    if (!liesWithin(load_be32(&bytes[part.offsetAt]), load_be32(&bytes[part.sizeAt]), bytes.size())) {
+    if (!liesWithin(load_be32(&head[part.offsetAt]), load_be32(&head[part.sizeAt]), fileSize)) {
       return PackageCheck::kPartRange;
     }
   }
+  return PackageCheck::kPassed;
+}
+
+PackageCheck checkPackageBytes(std::span<const uint8_t> bytes) {
+  const PackageCheck header = checkPackageHeader(bytes, bytes.size());
+  if (header != PackageCheck::kPassed) return header;
+  const uint32_t crcStart = load_be32(&bytes[kCrcStartAt]);
+  const uint32_t crcSize = load_be32(&bytes[kCrcSizeAt]);
   if (crc16(bytes.subspan(crcStart, crcSize)) != load_be16(&bytes[kCrcAt])) return PackageCheck::kCrcMismatch;
   return PackageCheck::kPassed;
 }
@@ -113,12 +139,11 @@ bool FirmwarePackage::checkFile() {
     lastCheck_ = PackageCheck::kNoFile;
     return false;
   }
-  std::optional<std::vector<uint8_t>> bytes = readWholeFile(path_);
-  if (!bytes) {
-    lastCheck_ = PackageCheck::kUnreadable;
-    return false;
-  }
-  return checkBytes(std::move(*bytes));
+  std::vector<uint8_t> bytes;
+  lastCheck_ = readPackageFile(path_, bytes);
+  if (lastCheck_ != PackageCheck::kPassed) return false;
+  bytes_ = std::move(bytes);
+  return true;
 }
 
 bool FirmwarePackage::checkBytes(std::vector<uint8_t> bytes) {

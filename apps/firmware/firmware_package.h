@@ -45,6 +45,9 @@ inline constexpr uint32_t kCrcSizeAt = 332;
 inline constexpr uint32_t kCrcAt = 384;
 // Every header field and the whole part table lie below this length.
 inline constexpr std::size_t kMinimumPackageSize = 960;
+// Packages are a few MB; a larger file is refused before any of it is read,
+// so a file chosen by mistake never has to be held in memory.
+inline constexpr uint64_t kMaximumPackageSize = uint64_t{512} << 20;
 
 static_assert(kPackageParts.back().sizeAt + 4 == kMinimumPackageSize);
 
@@ -52,6 +55,7 @@ static_assert(kPackageParts.back().sizeAt + 4 == kMinimumPackageSize);
 enum class PackageCheck {
   kPassed,
   kNoFile,       // empty path, missing, a folder or not a plain file
+  kTooLarge,     // more than kMaximumPackageSize bytes
   kUnreadable,   // could not be read or held in memory
   kTooShort,     // fewer than 960 bytes
   kModelCode,    // the inverted model code is not "KQV7MPD"
@@ -67,6 +71,11 @@ uint16_t crc16(std::span<const uint8_t> bytes);
 // Returns the first failing step of checks 3 to 8 over a package held in
 // memory, or kPassed.
 PackageCheck checkPackageBytes(std::span<const uint8_t> bytes);
+
+// Returns the first failing step of checks 3 to 7 (all but the CRC) of a
+// file of `fileSize` bytes whose first bytes are `head` (at least
+// kMinimumPackageSize of them, or the whole file), or kPassed.
+PackageCheck checkPackageHeader(std::span<const uint8_t> head, uint64_t fileSize);
 
 // Returns "%01X.%02X.%04X" of the version's major (bits 24-27), minor
 // (bits 16-23) and build (bits 0-15).

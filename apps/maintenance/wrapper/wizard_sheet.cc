@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "apps/maintenance/wrapper/replacement_file.h"
 #include "apps/maintenance/wrapper/sheet_rules.h"
 
 namespace qvr::mainte {
@@ -420,21 +421,21 @@ int NSWizardSheet::getLog(const std::string& path, const LogProgress& progress) 
     }
     return 0;
   }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return wizard::kCodeOsError;
+  // The log goes to a temporary file beside path and replaces path only
+  // when whole: a failed download leaves an earlier log in place.
+  ReplacementFile target(path);
+  if (target.file() == nullptr) return wizard::kCodeOsError;
   bool writeFailed = false;
   int code = despiteOpen([&](QvBidiWrap& w) {
     return w.getLog([&](const uint8_t* data, std::size_t size) {
-      if (size != 0 && std::fwrite(data, 1, size, file) != size) {
+      if (size != 0 && std::fwrite(data, 1, size, target.file()) != size) {
         writeFailed = true;
         return false;
       }
       return progress ? progress(0) : true;
     });
   });
-  if (std::fclose(file) != 0) writeFailed = true;
-  if (code == 0 && writeFailed) code = wizard::kCodeOsError;
-  if (code != 0) std::remove(path.c_str());
+  if (code == 0 && (writeFailed || !target.commit())) code = wizard::kCodeOsError;
   return code;
 }
 

@@ -124,8 +124,10 @@ class NSWizardSheet {
   int setHumidifyExtension(uint8_t level);
 
   // Downloads the printer log into the file at path, calling progress once
-  // per chunk. A failed download (1008 when the file cannot be written)
-  // leaves no file.
+  // per chunk. The log is written beside path under a temporary name and
+  // renamed over path only when whole, with the mode a new file gets. A
+  // failed download (1008 when the file cannot be written) leaves path as it
+  // was (no file when there was none) and no temporary file.
   int getLog(const std::string& path, const LogProgress& progress);
 };
 

@@ -1,6 +1,7 @@
 #include "apps/firmware/firmware_package.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,6 +117,61 @@ TEST(FirmwarePackage, ReadsVersionsAndPartData) {
   EXPECT_EQ(package.getUInt32(static_cast<int>(file.size() / 4)), 0u);
   EXPECT_EQ(package.getUInt16(-1), 0);
   EXPECT_TRUE(package.partData(kPartCount).empty());
+}
+
+// Caps the process's address space at what it uses now plus `margin` bytes,
+// for the object's lifetime (the sanitizers' large reservations count in
+// what it uses now).
+class AddressSpaceCap {
+ public:
+  explicit AddressSpaceCap(uint64_t margin) {
+    ::getrlimit(RLIMIT_AS, &saved_);
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    uint64_t usedKb = 0;
+    while (std::getline(status, line)) {
+      if (line.rfind("VmSize:", 0) == 0) usedKb = std::stoull(line.substr(7));
+    }
+    rlimit cap = saved_;
+    cap.rlim_cur = usedKb * 1024 + margin;
+    applied_ = usedKb != 0 && ::setrlimit(RLIMIT_AS, &cap) == 0;
+  }
+  ~AddressSpaceCap() { ::setrlimit(RLIMIT_AS, &saved_); }
+  bool applied() const { return applied_; }
+
+ private:
+  rlimit saved_{};
+  bool applied_ = false;
+};
+
+// A file chosen by mistake is judged by its size and its first bytes: one
+// over the limit, or one without a package header, is refused without being
+// read into memory (64 MiB of room would not hold it).
+TEST(FirmwarePackage, LargeFilesAreRefusedWithoutBeingReadWhole) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("qzd-big-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const struct {
+    const char* name;
+    uint64_t size;
+    PackageCheck step;
+  } cases[] = {{"four_gib.qzd", uint64_t{4} << 30, PackageCheck::kTooLarge},
+               {"over_limit.qzd", kMaximumPackageSize + 1, PackageCheck::kTooLarge},
+               {"zeros.qzd", uint64_t{256} << 20, PackageCheck::kModelCode}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Sparse: nothing of it is stored or read back from a disk.
+    const std::string path = (dir / c.name).string();
+    std::ofstream(path).close();
+    std::filesystem::resize_file(path, c.size);
+    FirmwarePackage package;
+    package.setFirmFile(path);
+    AddressSpaceCap cap(uint64_t{64} << 20);
+    ASSERT_TRUE(cap.applied());
+    EXPECT_FALSE(package.checkFile());
+    EXPECT_EQ(package.lastCheck(), c.step);
+    EXPECT_TRUE(package.bytes().empty());
+  }
+  std::filesystem::remove_all(dir);
 }
 
 // A later choice that fails leaves nothing of the earlier package behind.

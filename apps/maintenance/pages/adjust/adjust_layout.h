@@ -34,6 +34,9 @@ struct ControlLayout {
   std::vector<std::string_view> indicators = {};
   // A pop-up's item titles.
   std::vector<std::string> items = {};
+  // A pop-up's caption beside it: the label's outlet and its text key.
+  std::string_view caption = {};
+  std::string_view captionKey = {};
 };
 
 struct PanelLayout {
@@ -76,6 +79,15 @@ inline ControlLayout matrix(std::string_view outlet, std::vector<std::string_vie
 inline ControlLayout popup(std::string_view outlet, std::vector<std::string> items) {
   ControlLayout c{ControlKind::kPopup, outlet};
   c.items = std::move(items);
+  return c;
+}
+// A pop-up with a caption label beside it, where a step shows several
+// pop-ups of the same items.
+inline ControlLayout captionedPopup(std::string_view outlet, std::vector<std::string> items, std::string_view caption,
+                                    std::string_view captionKey) {
+  ControlLayout c = popup(outlet, std::move(items));
+  c.caption = caption;
+  c.captionKey = captionKey;
   return c;
 }
 

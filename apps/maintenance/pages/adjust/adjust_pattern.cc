@@ -28,6 +28,7 @@ void AdjustPages::setLanguage() {
     for (std::size_t i = 0; i < c.cells.size() && i < c.cellKeys.size(); ++i) {
       wizard::setLocalizedText(control(c.cells[i]), c.cellKeys[i]);
     }
+    if (!c.caption.empty()) wizard::setLocalizedText(control(c.caption), c.captionKey);
     if (c.kind == ControlKind::kPopup) {
       wizard::Control& popup = control(c.outlet);
       popup.removeAllItems();

@@ -81,7 +81,15 @@ QWidget* buildControl(const ControlLayout& c, QWidget* root) {
     case ControlKind::kPopup: {
       auto* popup = named(new QComboBox, c.outlet);
       popup->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-      return popup;
+      if (c.caption.empty()) return popup;
+      // The caption on the left, the pop-up beside it.
+      auto* row = new QWidget;
+      auto* line = new QHBoxLayout(row);
+      line->setContentsMargins(0, 0, 0, 0);
+      line->addWidget(named(new QLabel, c.caption));
+      line->addWidget(popup);
+      line->addStretch(1);
+      return row;
     }
     case ControlKind::kButton:
       return named(new QPushButton, c.outlet);

@@ -82,7 +82,13 @@ void VRatePages::startPage2() {
   bindTextDidChange();
 }
 
+bool VRatePages::hasVRateItem() {
+  return control("popup2VRate").selectedIndex() >= 0;
+}
+
 bool VRatePages::stopPage2() {
+  // Next stays off without an item; nothing is sent, not even the serial.
+  if (!hasVRateItem()) return false;
   unbindTextDidChange();
   const int row = control("matrix1Head").selectedIndex();
   const std::string serial = normaliseSerialNumber(control("text2Number").text());
@@ -96,8 +102,6 @@ bool VRatePages::stopPage2() {
     showAlert(code);
     return false;
   }
-  // With no item chosen (a V-rating read that no item shows) this is 18,
-  // which the printer interface refuses.
   const int vrate = vrateOfItem(control("popup2VRate").selectedIndex());
   vrate_[row] = vrate;
   code = printer().setVRate(static_cast<std::uint32_t>(vrate), row);
@@ -110,7 +114,7 @@ bool VRatePages::stopPage2() {
 }
 
 void VRatePages::adjustWizardButton() {
-  if (page() == 1 && !step2next_) {
+  if (page() == 1 && (!step2next_ || !hasVRateItem())) {
     sheet().runCallback(wizard::kButtonClose | wizard::kButtonBack);
   } else {
     adjustWizardButtonEx();
@@ -128,6 +132,13 @@ void VRatePages::actionWizardButton(int button, int step) {
 
 void VRatePages::textDidChange() {
   if (!observing_ || step2next_) return;
+  step2next_ = true;
+  adjustWizardButton();
+}
+
+void VRatePages::controlAction(std::string_view outlet) {
+  if (outlet != "popup2VRate") return AdjustPages::controlAction(outlet);
+  if (!observing_) return;
   step2next_ = true;
   adjustWizardButton();
 }

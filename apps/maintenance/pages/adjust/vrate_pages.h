@@ -26,6 +26,8 @@ class VRatePages : public AdjustPages {
   void actionWizardButton(int button, int step) override;
   void pushReturn() override {}
   void textDidChange() override;
+  // The operator picked a V-rating: it counts as an edit of the step.
+  void controlAction(std::string_view outlet) override;
 
   // Selects the serial number field's whole text with the focus in it; the
   // Qt binding sets it (the control interface has no selection).
@@ -39,6 +41,9 @@ class VRatePages : public AdjustPages {
   bool stopPage1();
   void startPage2();
   bool stopPage2();
+  // Whether the V-rating pop-up shows an item: a V-rating that no item
+  // shows must not be written.
+  bool hasVRateItem();
   void bindTextDidChange() { observing_ = true; }
   void unbindTextDidChange() { observing_ = false; }
 

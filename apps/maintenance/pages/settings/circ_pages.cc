@@ -27,7 +27,6 @@ constexpr OutletText kTexts[] = {
     {"label3Title", "IDS_RADIO_CIRCULATION_SCHEDULE"},
 };
 
-constexpr int kRowOff = 1;
 }  // namespace
 
 const wizard::StepTable<CircPages, 3> CircPages::kSteps{
@@ -60,7 +59,7 @@ void CircPages::actionWizardButton(int button, int step) {
 }
 
 bool CircPages::switchedOff() {
-  return control("matrix1Schedule").selectedIndex() == kRowOff;
+  return control("matrix1Schedule").selectedIndex() == kScheduleOff;
 }
 
 CircTable CircPages::readFields() {

@@ -44,7 +44,6 @@ constexpr OutletText kTexts[] = {
     {"label4Message", "IDS_HUMID_TO_MAIN"},
 };
 
-constexpr int kRowOff = 1;
 constexpr int kLevels = 3;
 
 // Returns the day 1..7 that ends an outlet such as "check2Day3", 0 for none.
@@ -108,7 +107,7 @@ void HumidPages::pushDay2(int day) {
 }
 
 bool HumidPages::switchedOff() {
-  return control("matrix1Schedule").selectedIndex() == kRowOff;
+  return control("matrix1Schedule").selectedIndex() == kScheduleOff;
 }
 
 HumidTable HumidPages::readFields() {

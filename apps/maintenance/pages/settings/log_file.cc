@@ -1,8 +1,10 @@
 #include "apps/maintenance/pages/settings/log_file.h"
 
-#include <cstdio>
-#include <memory>
+#include <filesystem>
+#include <system_error>
 #include <vector>
+
+#include "apps/maintenance/wrapper/replacement_file.h"
 
 namespace qvr::mainte {
 namespace {
@@ -46,8 +48,12 @@ std::string logFileName(std::string_view serial, std::time_t now) {
 }
 
 bool isCreateFile(const std::string& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-  return file != nullptr;
+  return canCreateFileBeside(path);
+}
+
+std::string defaultLogFolder(const std::string& desktop, const std::string& home) {
+  std::error_code error;
+  return !desktop.empty() && std::filesystem::is_directory(desktop, error) ? desktop : home;
 }
 
 }  // namespace qvr::mainte

@@ -76,7 +76,7 @@ void LogPages::pushBrowse() {
 }
 
 void LogPages::startPage1() {
-  control("text1File").setText(env_.desktop);
+  control("text1File").setText(defaultLogFolder(env_.desktop, env_.home));
 }
 
 bool LogPages::stopPage1() {

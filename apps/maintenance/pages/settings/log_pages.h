@@ -27,8 +27,10 @@ class ProgressBar {
 
 // What the log page set needs beyond the frame.
 struct LogPagesEnvironment {
-  // The user's desktop folder (it may not exist).
+  // The user's desktop folder (it may not exist) and home folder: the
+  // folder field offers the first that exists.
   std::string desktop;
+  std::string home;
   // Lets the window redraw and take input once; runs once per chunk.
   std::function<void()> pumpEvents;
   // Returns the bar "progress2Log" of the loaded view.

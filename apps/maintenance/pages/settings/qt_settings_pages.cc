@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -254,6 +255,7 @@ std::shared_ptr<wizard::NSWizardPages> makeTimePages(const PageSetContext&) {
 std::shared_ptr<wizard::NSWizardPages> makeLogPages(const PageSetContext&) {
   LogPagesEnvironment env;
   env.desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation).toStdString();
+  env.home = QDir::homePath().toStdString();
   env.pumpEvents = [] { QCoreApplication::processEvents(); };
   env.progressBar = [](wizard::PagesView& view) -> std::unique_ptr<ProgressBar> {
     auto* qt = dynamic_cast<wizard::QtPagesView*>(&view);

@@ -28,6 +28,11 @@ uint32_t clockSeconds(const wizard::Clock& clock) {
   return static_cast<uint32_t>(clock.now());
 }
 
+void SchedulePages::viewDidLoad() {
+  TaskPages::viewDidLoad();
+  control("matrix1Schedule").setSelectedIndex(kScheduleOn);
+}
+
 void SchedulePages::textDidChange(std::string_view outlet) {
   if (!observing_ || !isTimeField(outlet)) return;
   wizard::Control& field = control(outlet);

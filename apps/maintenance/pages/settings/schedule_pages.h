@@ -28,6 +28,10 @@ class StepClock {
 // 1970 in 32 bits.
 uint32_t clockSeconds(const wizard::Clock& clock);
 
+// The rows of a schedule set's first step ("matrix1Schedule").
+inline constexpr int kScheduleOn = 0;
+inline constexpr int kScheduleOff = 1;
+
 // A page set whose step `timeStep` edits times of day in fields that
 // isTimeField names. The clock label is "text2Time".
 class SchedulePages : public TaskPages {
@@ -44,6 +48,10 @@ class SchedulePages : public TaskPages {
   bool isObserving() const { return observing_; }
   bool isClockRunning() const { return clock_.running(); }
 
+  // Step 1 starts with switch-on ("matrix1Schedule" row 0) chosen: Next
+  // acts on the choice, and switch-off resets the printer's schedule at
+  // once, so it is never preselected.
+  void viewDidLoad() override;
   void controlAction(std::string_view outlet) override;
   void actionWizardButton(int button, int step) override;
 

@@ -40,22 +40,33 @@ TEST_F(AdjustCupsTest, VRateSendsTheNormalisedSerialThenTheVRating) {
   EXPECT_EQ(w.printer().getVRateDone(), 0b100u);
 }
 
-// A V-rating no item shows selects none; Next then sends 18, which the
-// printer interface refuses: alert, row not done, the serial number stays
-// sent.
-TEST_F(AdjustCupsTest, VRateOutsideTheItemsIsRefused) {
+// A V-rating no item shows selects none; Next stays off, also after the
+// serial number was typed, and a press sends nothing to the printer.
+// Picking a V-rating enables Next as an edit does.
+TEST_F(AdjustCupsTest, VRateOutsideTheItemsSendsNothingUntilOneIsPicked) {
   startPrinter("127.0.0.197", {{"head_vratings", {40, 6, 9, 9, 12, 12}}});
   QueueWalk w;
   w.open(-2);
   w.next();
+  ASSERT_EQ(w.step(), 1);
   EXPECT_EQ(w.control("popup2VRate").selectedIndex(), -1);
   w.type("text2Number", "6CA1234");
+  EXPECT_EQ(w.mask(), kCloseBack);
   w.next();
   EXPECT_EQ(w.step(), 1);
-  EXPECT_EQ(w.alertCodes(), std::vector<int>{1000});
-  EXPECT_EQ(payloads(50).size(), 1u);
+  EXPECT_TRUE(w.alertCodes().empty());
+  EXPECT_TRUE(payloads(50).empty());
   EXPECT_TRUE(payloads(49).empty());
   EXPECT_EQ(w.printer().getVRateDone(), 0u);
+
+  w.choose("popup2VRate", 17);  // V-rating 0
+  EXPECT_EQ(w.mask(), kAll);
+  w.next();
+  EXPECT_TRUE(w.alertCodes().empty());
+  EXPECT_EQ(w.step(), 0);
+  EXPECT_EQ(payloads(50).size(), 1u);
+  EXPECT_EQ(payloads(49), std::vector<std::string>{"00000000000000000000000000000000"});
+  EXPECT_EQ(w.printer().getVRateDone(), 1u);
 }
 
 TEST_F(AdjustCupsTest, ColourResetPrintAndAdjustment) {

@@ -1,6 +1,7 @@
 #include "tests/apps/maintenance/adjust/adjust_walk_fixture.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <algorithm>
 #include <array>
@@ -69,6 +70,18 @@ void AdjustWalk::click(const std::string& outlet) {
 
 QLineEdit* AdjustWalk::field(const std::string& outlet) {
   return root()->findChild<QLineEdit*>(QString::fromStdString(outlet));
+}
+
+QWidget* AdjustWalk::widget(const std::string& outlet) {
+  return root()->findChild<QWidget*>(QString::fromStdString(outlet));
+}
+
+void AdjustWalk::choose(const std::string& popup, int index) {
+  auto* combo = root()->findChild<QComboBox*>(QString::fromStdString(popup));
+  if (combo == nullptr) throw std::runtime_error("no pop-up " + popup);
+  combo->setCurrentIndex(index);
+  // What the pop-up reports when the operator picks an item.
+  emit combo->activated(index);
 }
 
 void AdjustWalk::type(const std::string& outlet, const std::string& text) {

@@ -45,6 +45,10 @@ class AdjustWalk {
   // The operator types `text` into a field, replacing what it holds.
   void type(const std::string& field, const std::string& text);
   QLineEdit* field(const std::string& outlet);
+  // The widget of any outlet of the shown page set, null when it has none.
+  QWidget* widget(const std::string& outlet);
+  // The operator picks item `index` of a pop-up.
+  void choose(const std::string& popup, int index);
 
   // The enabled buttons, once the deferred reports have run.
   int mask();

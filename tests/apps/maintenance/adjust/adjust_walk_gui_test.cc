@@ -2,7 +2,9 @@
 // steps outside it, where no printer is reached), on their Qt views.
 #include <gtest/gtest.h>
 
+#include <QHBoxLayout>
 #include <QImage>
+#include <QLabel>
 #include <array>
 
 #include "apps/maintenance/pages/adjust/adjust_rules.h"
@@ -348,6 +350,35 @@ TEST(PosWalk, PaperBothHeadsAndReturn) {
   w.click("button5Return");
   EXPECT_EQ(w.step(), 0);
   EXPECT_EQ(w.control("matrix0Background").selectedIndex(), 1);
+}
+
+// Pop-ups of the same items side by side: each has its caption on its left,
+// so a swapped pair cannot be sent unseen.
+TEST(FeedWalk, EveryPopupHasItsCaptionBesideIt) {
+  AdjustWalk w(true, kSpecialMachine);
+  w.open(-6);
+  const struct {
+    const char* popup;
+    const char* caption;
+    const char* key;
+  } cases[] = {{"popup4Forward", "label4Forward", "IDS_IMPACT3_FORWARD"},
+               {"popup4Reverse", "label4Reverse", "IDS_IMPACT3_REVERSE"},
+               {"popup9A", "label9A", "IDS_IMPACT8_A"},
+               {"popup9B", "label9B", "IDS_IMPACT8_B"},
+               {"popup9C", "label9C", "IDS_IMPACT8_C"},
+               {"popup9D", "label9D", "IDS_IMPACT8_D"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.popup);
+    auto* caption = qobject_cast<QLabel*>(w.widget(c.caption));
+    QWidget* popup = w.widget(c.popup);
+    ASSERT_NE(caption, nullptr);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(caption->text().toStdString(), c.key);
+    ASSERT_EQ(caption->parentWidget(), popup->parentWidget());
+    auto* line = qobject_cast<QHBoxLayout*>(popup->parentWidget()->layout());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->indexOf(caption) + 1, line->indexOf(popup));
+  }
 }
 
 TEST(FeedWalk, BothAdjustmentsToTheMainMenu) {

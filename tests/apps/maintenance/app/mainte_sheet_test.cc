@@ -1,6 +1,8 @@
 // The maintenance utility's joined sheet and its strings table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -86,6 +88,17 @@ TEST(MainteStrings, EveryKeyInTheCodeHasAText) {
   EXPECT_GT(keys.size(), 20u);  // the scan found the code
   for (const auto& name : keys) {
     EXPECT_NE(platform::localisedString(qvrMainteStrings, name), name) << name << " has no text";
+  }
+}
+
+// The test-print note stands under steps that load paper, a dark T-shirt or
+// a dark sheet: the step's own message names the medium, the note none.
+TEST(MainteStrings, TheTestPrintNoteNamesNoMedium) {
+  std::string note = platform::localisedString(qvrMainteStrings, "IDS_FIRE2_4");
+  ASSERT_NE(note, "IDS_FIRE2_4");
+  std::transform(note.begin(), note.end(), note.begin(), [](unsigned char c) { return std::tolower(c); });
+  for (const char* medium : {"paper", "shirt", "sheet", "film", "garment", "fabric", "cloth"}) {
+    EXPECT_EQ(note.find(medium), std::string::npos) << medium;
   }
 }
 

@@ -2,9 +2,12 @@
 // of a private cupsd: what the pages send, in which order, and what they
 // show of the printer's state afterwards.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QButtonGroup>
+#include <QLineEdit>
 #include <QProgressBar>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -66,13 +69,24 @@ class SettingsOnPrinter : public test::CupsTest {
   void setState(const nlohmann::json& values) {
     ASSERT_TRUE(emulator_->admin({{"op", "state"}, {"set", values}}).value("ok", false));
   }
-  std::string writeLog(size_t size) {
+  std::string writeLog(size_t size, const std::string& name = "printer-side.log") {
     std::vector<char> bytes(size);
     std::mt19937 random(7);
     for (char& b : bytes) b = static_cast<char>(random());
-    const std::string path = (folder_ / "printer-side.log").string();
+    const std::string path = (folder_ / name).string();
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return path;
+  }
+  // The names in the test's folder, sorted, but for the logs the emulator
+  // sends ("printer-side...").
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+      const std::string name = entry.path().filename();
+      if (!name.starts_with("printer-side")) out.push_back(name);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
   }
   static std::string contents(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -161,6 +175,22 @@ TEST_F(SettingsOnPrinter, CirculationSetsTheClockThenTheScheduleAndShowsItAgain)
   EXPECT_EQ(again.find<QButtonGroup>("matrix2Long")->checkedId(), 5);
 }
 
+// Next on the first step, untouched, acts on the switch-on shown: the time
+// step follows and the printer's schedule is not reset.
+TEST_F(SettingsOnPrinter, ScheduleTasksUntouchedGoToTheTimesAndSendNothing) {
+  start("127.0.0.229");
+  for (int id : {kCircPagesId, kHumidPagesId}) {
+    SCOPED_TRACE(id);
+    test::PagesWindow w;
+    w.show(pageSetFactory(id)({}));
+    sent();  // the schedule read
+    w.next();
+    EXPECT_EQ(w.step(), 1);
+    EXPECT_TRUE(w.alerts().empty());
+    EXPECT_TRUE(sent().empty());
+  }
+}
+
 TEST_F(SettingsOnPrinter, HumidifySendsTheClockThenTheWeekAndShowsItAgain) {
   start("127.0.0.225");
   {
@@ -202,18 +232,63 @@ TEST_F(SettingsOnPrinter, LogDownloadWritesThePrinterLogByteForByte) {
   test::PagesWindow w;
   w.show(pageSetFactory(kLogPagesId)({}));
   w.find<QLineEdit>("text1File")->setText(QString::fromStdString(folder_.string()));
+  const mode_t umask = ::umask(027);
   w.next();
+  ::umask(umask);
   ASSERT_EQ(w.step(), 1);
   EXPECT_EQ(w.find<QProgressBar>("progress2Log")->value(), kLogProgressMax);
-  EXPECT_EQ(contents(LogPages::logFilePath()), contents(log));
+  EXPECT_TRUE(contents(LogPages::logFilePath()) == contents(log));
+  // The mode of any new file: 0666 less the umask.
+  EXPECT_EQ(std::filesystem::status(LogPages::logFilePath()).permissions(), std::filesystem::perms(0640));
+  EXPECT_EQ(names(), std::vector<std::string>{"QVR-7m_xxxx0000_261214_2145.log"});
+}
 
-  // Cut off before its last chunk: the message says so and no file stays.
-  setState({{"printer_log", {{"file", log}, {"chunk_size", 65536}, {"drop_last", true}}}});
-  w.back();
-  w.next();
-  EXPECT_EQ(w.text("label2Message"), "IDS_LOG2_FAILED");
-  EXPECT_EQ(w.find<QProgressBar>("progress2Log")->value(), 0);
-  EXPECT_FALSE(std::filesystem::exists(LogPages::logFilePath()));
+// A second download in the same minute has the same name. Cut off before its
+// last chunk, it says so and leaves the first log byte for byte; whole, it
+// replaces it. In a new minute a cut download leaves nothing. No temporary
+// file stays after any of them, after Back or once the window is gone.
+TEST_F(SettingsOnPrinter, FailedDownloadKeepsTheEarlierLogAndLeavesNoTemporaryFile) {
+  start("127.0.0.230");
+  const std::string log = writeLog(1u << 20);
+  setState({{"printer_log", {{"file", log}, {"chunk_size", 65536}}}});
+  const std::string first = contents(log);
+  const std::string name = "QVR-7m_xxxx0000_261214_2145.log";
+  const std::vector<std::string> files{name};
+  {
+    test::PagesWindow w;
+    w.show(pageSetFactory(kLogPagesId)({}));
+    w.find<QLineEdit>("text1File")->setText(QString::fromStdString(folder_.string()));
+    w.next();
+    ASSERT_TRUE(contents(LogPages::logFilePath()) == first);
+
+    setState({{"printer_log", {{"file", log}, {"chunk_size", 65536}, {"drop_last", true}}}});
+    w.back();
+    EXPECT_EQ(w.text("text1File"), folder_.string());
+    w.next();
+    EXPECT_EQ(w.text("label2Message"), "IDS_LOG2_FAILED");
+    EXPECT_EQ(w.find<QProgressBar>("progress2Log")->value(), 0);
+    EXPECT_TRUE(contents(folder_ / name) == first);
+    EXPECT_EQ(names(), files);
+
+    const std::string second = writeLog(1000, "printer-side-2.log");
+    setState({{"printer_log", {{"file", second}, {"chunk_size", 65536}}}});
+    w.back();
+    w.next();
+    EXPECT_EQ(w.text("label2Message"), (folder_ / name).string() + "\nIDS_LOG2_3");
+    EXPECT_TRUE(contents(folder_ / name) == contents(second));
+    EXPECT_EQ(names(), files);
+
+    setState({{"printer_log", {{"file", second}, {"chunk_size", 100}, {"drop_last", true}}}});
+    w.services().clock.advance(60);
+    w.back();
+    w.next();
+    EXPECT_EQ(LogPages::logFilePath(), (folder_ / "QVR-7m_xxxx0000_261214_2146.log").string());
+    EXPECT_EQ(w.text("label2Message"), "IDS_LOG2_FAILED");
+    EXPECT_EQ(names(), files);
+    w.back();
+    EXPECT_EQ(names(), files);
+  }
+  EXPECT_EQ(names(), files);
 }
 
 TEST_F(SettingsOnPrinter, LogFileStaysInTheChosenFolderWhateverTheSerial) {

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -189,6 +190,44 @@ TEST_F(SettingsWalk, HumidifyWeekChecksAndExtension) {
   EXPECT_EQ(w.text("label4Step"), "IDS_STEP4");
 }
 
+// Both schedule tasks open with switch-on chosen, so Next never acts on a
+// choice the operator cannot see, and it leads to the time step.
+TEST_F(SettingsWalk, ScheduleTasksStartWithSwitchOnChosen) {
+  for (int id : {kCircPagesId, kHumidPagesId}) {
+    SCOPED_TRACE(id);
+    PagesWindow w;
+    w.show(pageSetFactory(id)({}));
+    EXPECT_EQ(w.find<QButtonGroup>("matrix1Schedule")->checkedId(), 0);
+    w.next();
+    EXPECT_EQ(w.step(), 1);
+    EXPECT_TRUE(w.alerts().empty());
+  }
+}
+
+// Back from the extension step with the schedule on returns to the week as
+// it was left (no start handler runs); Next sends it again.
+TEST_F(SettingsWalk, HumidifyBackFromTheExtensionKeepsTheWeek) {
+  PagesWindow w;
+  w.show(pageSetFactory(kHumidPagesId)({}));
+  w.next();
+  ASSERT_EQ(w.step(), 1);
+  w.click("check2Day1");
+  w.type("text2Start1", "0700");
+  w.type("text2Stop1", "0800");
+  w.next();
+  ASSERT_EQ(w.step(), 2);
+  w.back();
+  EXPECT_EQ(w.step(), 1);
+  EXPECT_TRUE(w.find<QCheckBox>("check2Day1")->isChecked());
+  EXPECT_EQ(w.text("text2Start1"), "07:00");
+  EXPECT_EQ(w.text("text2Stop1"), "08:00");
+  EXPECT_EQ(w.mask(), 7);
+  w.next();
+  EXPECT_EQ(w.step(), 2);
+  EXPECT_EQ(w.text("label3Step"), "IDS_STEP3");
+  EXPECT_TRUE(w.alerts().empty());
+}
+
 TEST_F(SettingsWalk, HumidifyOffGoesToTheExtensionAsStepTwo) {
   PagesWindow w;
   w.show(pageSetFactory(kHumidPagesId)({}));
@@ -236,11 +275,44 @@ TEST_F(SettingsWalk, LogDownloadFillsTheBarAndNamesTheFile) {
   ASSERT_EQ(w.step(), 1);
   const std::string path = (dir / "QVR-7m_xxxx0000_261214_2145.log").string();
   EXPECT_EQ(LogPages::logFilePath(), path);
-  EXPECT_TRUE(std::filesystem::exists(path));
   EXPECT_EQ(w.find<QProgressBar>("progress2Log")->value(), kLogProgressMax);
   EXPECT_EQ(w.text("label2Message"), path + "\nIDS_LOG2_3");
   EXPECT_EQ(w.mask(), 7);
+  // The folder check leaves no file, and the demonstration writes none.
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+
+  // Back keeps the folder the operator chose; step 1 does not start again.
+  w.back();
+  EXPECT_EQ(w.step(), 0);
+  EXPECT_EQ(w.text("text1File"), dir.string());
   std::filesystem::remove_all(dir);
+}
+
+// The folder offered first: the desktop folder when the home has one, else
+// the home folder itself (many Linux homes have no desktop folder).
+TEST_F(SettingsWalk, LogFolderIsTheDesktopOrElseTheHome) {
+  const std::filesystem::path home =
+      std::filesystem::temp_directory_path() / ("qvr_log_home_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(home / "config");
+  const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+  const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
+  const std::string savedConfigText = savedConfig ? savedConfig : "";
+  ::setenv("HOME", home.c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);  // no user-dirs.dirs
+  for (bool desktop : {false, true}) {
+    SCOPED_TRACE(desktop);
+    if (desktop) std::filesystem::create_directories(home / "Desktop");
+    PagesWindow w;
+    w.show(pageSetFactory(kLogPagesId)({}));
+    EXPECT_EQ(w.text("text1File"), desktop ? (home / "Desktop").string() : home.string());
+  }
+  ::setenv("HOME", savedHome.c_str(), 1);
+  if (savedConfig) {
+    ::setenv("XDG_CONFIG_HOME", savedConfigText.c_str(), 1);
+  } else {
+    ::unsetenv("XDG_CONFIG_HOME");
+  }
+  std::filesystem::remove_all(home);
 }
 
 TEST_F(SettingsWalk, TheUtilitysTableMakesEachSettingsPageSet) {

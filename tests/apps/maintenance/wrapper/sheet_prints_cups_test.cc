@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -111,11 +112,17 @@ TEST_F(SheetPrintsTest, LogDownload) {
   EXPECT_TRUE(readBytes(path) == log);
   EXPECT_EQ(calls, 3);
 
-  // A fetch that fails midway leaves no file.
-  fs::remove(path);
-  printer_->addFault({{"channel", "job"}, {"kind", "close"}, {"code", 35}});
-  EXPECT_NE(sheet.getLog(path, [](int) { return true; }), 0);
-  EXPECT_FALSE(fs::exists(path));
+  // A fetch that fails midway leaves the earlier file as it was, or no file
+  // when there was none; no temporary file stays beside it.
+  for (bool earlier : {true, false}) {
+    SCOPED_TRACE(earlier);
+    if (!earlier) fs::remove(path);
+    printer_->addFault({{"channel", "job"}, {"kind", "close"}, {"code", 35}});
+    EXPECT_NE(sheet.getLog(path, [](int) { return true; }), 0);
+    EXPECT_EQ(fs::exists(path), earlier);
+    if (earlier) EXPECT_TRUE(readBytes(path) == log);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), earlier ? 2 : 1);
+  }
 
   // A file that cannot be created: 1008, nothing fetched, no file.
   const std::size_t fetches = payloads(35).size();
@@ -152,7 +159,7 @@ TEST_F(SheetPrintsTest, ALogDownloadTheDiskCannotHoldLeavesNoFile) {
       code = sheet.getLog(path, [&](int) { return ++calls > 0; });
     }
     EXPECT_EQ(code, 1008);
-    EXPECT_FALSE(fs::exists(path));
+    EXPECT_TRUE(fs::is_empty(dir_));  // neither the log nor a temporary file
     EXPECT_EQ(calls, c.progress);
   }
 }
