@@ -63,9 +63,11 @@ int CJobRewrite::Open(const char* input, const char* output) {
 }
 
 int CJobRewrite::Close() {
+  // An output whose last bytes could not be written is a failed transform.
+  int result = 0;
   mIn.Close();
-  mOut.Close();
-  return 0;
+  if (mOut.Close() < 0) result = -1;
+  return result;
 }
 
 // --- CModifyDivide2 ----------------------------------------------------------
@@ -408,7 +410,7 @@ int CConvSpecial::Process(int mode) {
 namespace {
 
 int runRewrite(const std::function<int()>& open, const std::function<int()>& process,
-               const std::function<void()>& close, const char* output, bool keep, int base) {
+               const std::function<int()>& close, const char* output, bool keep, int base) {
   const int r = tf::runTransform(open, process, close, {output}, keep, base);
   return tf::translate(r, base, false, [base](int) { return base; });
 }
@@ -420,7 +422,7 @@ extern "C" int QVModifyDivide2(const char* input, const char* output, int first,
     CModifyDivide2 t;
     return runRewrite([&] { return t.Open(input, output); },
                       [&] { return t.Process(static_cast<uint8_t>(first), static_cast<uint8_t>(second)); },
-                      [&] { t.Close(); }, output, true, -3000);
+                      [&] { return t.Close(); }, output, true, -3000);
   } catch (...) {
     return -3000;
   }
@@ -432,7 +434,7 @@ extern "C" int QVPolyEData(const char* input, const char* output, uint32_t level
     // A level outside the table is refused before anything is created.
     if (level > 4) return -3100;
     return runRewrite([&] { return t.Open(input, output); }, [&] { return t.Process(static_cast<int>(level)); },
-                      [&] { t.Close(); }, output, false, -3100);
+                      [&] { return t.Close(); }, output, false, -3100);
   } catch (...) {
     return -3100;
   }
@@ -443,7 +445,7 @@ extern "C" int QVReversalData(const char* input, const char* output, int level) 
     CReversalZep t;
     const uint8_t low = static_cast<uint8_t>(level);
     if (low > 3) return -3400;
-    return runRewrite([&] { return t.Open(input, output); }, [&] { return t.Process(low); }, [&] { t.Close(); }, output,
+    return runRewrite([&] { return t.Open(input, output); }, [&] { return t.Process(low); }, [&] { return t.Close(); }, output,
                       false, -3400);
   } catch (...) {
     return -3400;

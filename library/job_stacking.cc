@@ -48,10 +48,12 @@ int CStackZep::Open(const char* first, const char* second, const char* output) {
 }
 
 int CStackZep::Close() {
+  // An output whose last bytes could not be written is a failed transform.
+  int result = 0;
   mFirst.Close();
   mSecond.Close();
-  mOutput.Close();
-  return 0;
+  if (mOutput.Close() < 0) result = -1;
+  return result;
 }
 
 int CStackZep::Process(uint32_t pause) {
@@ -325,7 +327,7 @@ extern "C" int QVStackData(const char* first, const char* second, uint32_t pause
     CStackZep stack;
     const int r =
         tf::runTransform([&] { return stack.Open(first, second, output); }, [&] { return stack.Process(pause); },
-                         [&] { stack.Close(); }, {output}, false, kStackBase);
+                         [&] { return stack.Close(); }, {output}, false, kStackBase);
     return tf::translate(r, kStackBase, true, stackRuleCode);
   } catch (...) {
     return kStackBase;
@@ -337,7 +339,7 @@ extern "C" int QVStackData_MMB(const char* first, const char* second, uint32_t p
     CStackZep_MMB stack;
     const int r =
         tf::runTransform([&] { return stack.Open(first, second, output); }, [&] { return stack.Process(pause, mode); },
-                         [&] { stack.Close(); }, {output}, false, kStackBase);
+                         [&] { return stack.Close(); }, {output}, false, kStackBase);
     // Its rule codes are reported as the base code.
     return tf::translate(r, kStackBase, true, [](int) { return kStackBase; });
   } catch (...) {
