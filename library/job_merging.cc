@@ -265,7 +265,8 @@ int CMergeZep::ProcessFooter() {
     for (;;) {
       const int n = tf::readInput(mColour, 1);
       if (n < 0) return n;
-      if (n == 0 || tf::isEndBlock(mColour)) break;
+      if (n == 0) return tf::inBand(tf::kMalformedBlock, 1);  // no end block
+      if (tf::isEndBlock(mColour)) break;
       if (tf::sharpCode(mColour) == kDotCounts) mInk.GetParam(&mColour);
       if (!mSpecial && tf::sharpCode(mColour) == kSpecialDotCounts) mInk.GetParamSp(&mColour);
     }

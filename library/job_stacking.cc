@@ -173,7 +173,8 @@ int CStackZep::copyLayers(CZepCmd& in, int which, int layers, bool first) {
     for (;;) {
       const int n = tf::readInput(in, which);
       if (n < 0) return n;
-      if (n == 0) return 0;  // a layer block ends at the end of the file
+      // A job cut between two elements is as malformed as one cut inside.
+      if (n == 0) return tf::inBand(tf::kMalformedBlock, which);
       if (tf::isZeroRun(in)) continue;
       if (!(in.mHeader.GetByte(0) == '#')) return tf::inBand(tf::kMalformedBlock, which);
       const int code = tf::sharpCode(in);
@@ -203,7 +204,8 @@ int CStackZep::readTrailerOfFirst() {
   for (;;) {
     const int n = tf::readInput(mFirst, 0);
     if (n < 0) return n;
-    if (n == 0 || tf::isEndBlock(mFirst)) return 0;
+    if (n == 0) return tf::kMalformedBlock;  // no end block
+    if (tf::isEndBlock(mFirst)) return 0;
     switch (tf::sharpCode(mFirst)) {
       case kLayout:
         mLayout.assign(
