@@ -24,6 +24,9 @@ constexpr uint16_t kCommand73 = 0x0073;
 constexpr uint16_t kSpecialDotCounts = 0x00A6;
 constexpr int kRecord = 32;
 constexpr int kLevelRefused = -409;
+constexpr int kTooFewLayers = -410;      // divide: fewer than two layers
+constexpr int kLayersDiffer = -411;      // finishing fluid: print layers other than the ink flags say
+constexpr int kWhiteAndColourLayer = -412;  // reversal: a layer of both white and colour
 
 // Checks a start block as the rewrites require it.
 int checkStart(const CZepCmd& cmd) {
@@ -86,11 +89,14 @@ int CModifyDivide2::Process(uint8_t first, uint8_t second) {
           return tf::kWrite;
         },
         true, &pending);
-    for (int layer = 0; layer < 2 && r >= 0; ++layer) {
+    // Every layer block is copied (a divided job with a pause has three);
+    // the first two get the pass steps.
+    if (r >= 0 && mLayers < 2) return kTooFewLayers;
+    for (int layer = 0; layer < mLayers && r >= 0; ++layer) {
       r = tf::copyLayer(
           mIn, mOut,
           [&](CZepCmd& cmd) {
-            if (tf::sharpCode(cmd) == kGraphicsStart) {
+            if (layer < 2 && tf::sharpCode(cmd) == kGraphicsStart) {
               cmd.mPayload.SetByte(2, 0);
               cmd.mPayload.SetByte(14, layer == 0 ? first : second);
             }
@@ -237,6 +243,9 @@ int CReversalZep::Process(uint8_t level) {
             [&](CZepCmd& cmd) {
               if (tf::sharpCode(cmd) == kGraphicsStart) {
                 TByteArray& p = cmd.mPayload;
+                // A layer of white and colour has no place in the new order:
+                // it would be copied in both passes.
+                if (p.GetByte(0) != 0 && p.GetByte(1) != 0) return kWhiteAndColourLayer;
                 if (pass == 0) {
                   writing = p.GetByte(0) != 0;
                   if (writing) {
@@ -265,6 +274,8 @@ int CReversalZep::Process(uint8_t level) {
       const int n = layoutRecords(cmd);
       std::vector<uint8_t> records;
       const uint8_t* p = cmd.mPayload.GetData();
+      for (int i = 0; i < n; ++i)
+        if (p[i * kRecord] != 0 && p[i * kRecord + 1] != 0) return kWhiteAndColourLayer;
       for (int i = 0; i < n; ++i) {
         if (p[i * kRecord] == 0) continue;
         records.insert(records.end(), p + i * kRecord, p + (i + 1) * kRecord);
@@ -303,7 +314,11 @@ int CConvOCUA::Process() {
     int r = tf::copyHeader(
         mIn, mOut,
         [&](CZepCmd& cmd) {
-          if (tf::isStartBlock(cmd)) mLayers = tf::blockByte(cmd, 12) < 17 ? 1 : 2;
+          if (tf::isStartBlock(cmd)) {
+            mLayers = tf::blockByte(cmd, 12) < 17 ? 1 : 2;
+            // Layers past n would be copied as the trailer.
+            if (tf::blockByte(cmd, 13) != mLayers) return kLayersDiffer;
+          }
           return tf::kWrite;
         },
         true, &pending);
