@@ -212,7 +212,9 @@ class CCmdInk {
 
  private:
   enum class Merge { kReplace, kAdd, kAverage };
-  void readRecords(const TByteArray& payload, int records, int recordBytes, Merge merge, uint8_t level);
+  // finishingOnly: records of channels other than 15 and 16 are passed over.
+  void readRecords(const TByteArray& payload, int records, int recordBytes, Merge merge, uint8_t level,
+                   bool finishingOnly = false);
   void writeDotCounts(CZepCmd* cmd, bool white, bool colour);
 };
 

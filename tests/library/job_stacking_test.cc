@@ -291,4 +291,33 @@ TEST_F(StackingTest, InputsThatEndEarlyLeaveNoOutput) {
   }
 }
 
+TEST_F(StackingTest, FinishingFluidKeepsTheWhiteCounts) {
+  _QVR7M_OPTION o = qvr::test::pageOption(2);
+  o.finishing = 3;
+  o.resolution = 2;
+  o.highlight = 3;
+  const qvr::test::WrittenJob ff = qvr::test::pipelineJob(o, 64, 30);
+  ASSERT_EQ(ff.result, 0);
+  const qvr::test::JobWalk in = qvr::test::walkJob(ff.bytes);
+  ASSERT_TRUE(in.ok) << in.error;
+  ASSERT_TRUE(in.job.hasFinishingDots);
+  ASSERT_EQ(in.job.dots.size(), 8u);
+  ASSERT_NE(in.job.dots[0].large, 0u);
+  Stacked s = stack(ff.bytes, ff.bytes);
+  ASSERT_EQ(s.result, 0);
+  s.walk = qvr::test::walkJobFile(output, {.outputKindKept = true, .finishingCountsChannel15Only = true});
+  ASSERT_TRUE(s.walk.ok) << s.walk.error;
+  ASSERT_EQ(s.walk.job.dots.size(), 8u);
+  for (std::size_t ch = 0; ch < 8; ++ch) {
+    SCOPED_TRACE(ch);
+    EXPECT_EQ(s.walk.job.dots[ch].large, 2 * in.job.dots[ch].large);
+    EXPECT_EQ(s.walk.job.dots[ch].medium, 2 * in.job.dots[ch].medium);
+    EXPECT_EQ(s.walk.job.dots[ch].small, 2 * in.job.dots[ch].small);
+  }
+  ASSERT_TRUE(s.walk.job.hasFinishingDots);
+  ASSERT_FALSE(s.walk.job.finishingDots.empty());
+  EXPECT_EQ(s.walk.job.finishingDots[0].large, 2 * in.job.finishingDots[0].large);
+  EXPECT_EQ(s.walk.job.finishingAmount, 2 * in.job.finishingAmount);
+}
+
 }  // namespace
