@@ -24,8 +24,8 @@ constexpr uint16_t kCommand73 = 0x0073;
 constexpr uint16_t kSpecialDotCounts = 0x00A6;
 constexpr int kRecord = 32;
 constexpr int kLevelRefused = -409;
-constexpr int kTooFewLayers = -410;      // divide: fewer than two layers
-constexpr int kLayersDiffer = -411;      // finishing fluid: print layers other than the ink flags say
+constexpr int kTooFewLayers = -410;         // divide: fewer than two layers
+constexpr int kLayersDiffer = -411;         // finishing fluid: print layers other than the ink flags say
 constexpr int kWhiteAndColourLayer = -412;  // reversal: a layer of both white and colour
 
 // Checks a start block as the rewrites require it.
@@ -424,8 +424,8 @@ int CConvSpecial::Process(int mode) {
 
 namespace {
 
-int runRewrite(const std::function<int()>& open, const std::function<int()>& process,
-               const std::function<int()>& close, const char* output, bool keep, int base) {
+int runRewrite(const std::function<int()>& open, const std::function<int()>& process, const std::function<int()>& close,
+               const char* output, bool keep, int base) {
   const int r = tf::runTransform(open, process, close, {output}, keep, base);
   return tf::translate(r, base, false, [base](int) { return base; });
 }
@@ -460,8 +460,8 @@ extern "C" int QVReversalData(const char* input, const char* output, int level) 
     CReversalZep t;
     const uint8_t low = static_cast<uint8_t>(level);
     if (low > 3) return -3400;
-    return runRewrite([&] { return t.Open(input, output); }, [&] { return t.Process(low); }, [&] { return t.Close(); }, output,
-                      false, -3400);
+    return runRewrite([&] { return t.Open(input, output); }, [&] { return t.Process(low); }, [&] { return t.Close(); },
+                      output, false, -3400);
   } catch (...) {
     return -3400;
   }

@@ -348,11 +348,11 @@ TEST(JobInfo, TwoBitPreviewsAreNeverEnlarged) {
   };
   const uint64_t huge = uint64_t{1} << 31;
   const Case cases[] = {
-      {0, 0, w, h},                    // no limit: the target
-      {huge, huge, w, h},              // a fitted size of 2^31 x 2^31 would wrap
-      {4000, 4000, w, h},              // a limit above the target does not enlarge it
-      {w, h, w, h},                    // exactly the target
-      {w / 2, 0, w / 2, h / 2},        // a smaller limit is fitted into
+      {0, 0, w, h},              // no limit: the target
+      {huge, huge, w, h},        // a fitted size of 2^31 x 2^31 would wrap
+      {4000, 4000, w, h},        // a limit above the target does not enlarge it
+      {w, h, w, h},              // exactly the target
+      {w / 2, 0, w / 2, h / 2},  // a smaller limit is fitted into
       {huge, h / 4, w / 4, h / 4},
   };
   for (const Case& c : cases) {

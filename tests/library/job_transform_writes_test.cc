@@ -2,14 +2,13 @@
 // (a file-size limit, a full device): the failure is reported with the
 // function's base code, a regular output goes (the divide keeps its partial
 // output), and an output that is not a regular file is never removed.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <functional>
 #include <string>
@@ -102,40 +101,59 @@ std::vector<Transform> transforms() {
     return r < 0 ? r : closed < 0 ? -2 : 0;
   };
   return {
-      {"stack", {colour, colour},
+      {"stack",
+       {colour, colour},
        [](const auto& in, const char* out, const char*) { return QVStackData(in[0].c_str(), in[1].c_str(), 0, out); },
-       -2800, false},
-      {"base stack", {white, colourOverWhite()},
+       -2800,
+       false},
+      {"base stack",
+       {white, colourOverWhite()},
        [](const auto& in, const char* out, const char*) {
          return QVStackData_MMB(in[0].c_str(), in[1].c_str(), 0, 5, out);
        },
-       -2800, false},
-      {"merge", {white, colour},
-       [](const auto& in, const char* out, const char*) { return QVMergeData(in[0].c_str(), in[1].c_str(), out); },
-       -2800, false},
-      {"split", {whiteThenBoth()},
-       [](const auto& in, const char* out, const char* out2) { return QVSplitData(in[0].c_str(), out, out2); },
-       -2900, false},
-      {"divide", {wtc},
-       [](const auto& in, const char* out, const char*) { return QVModifyDivide2(in[0].c_str(), out, 3, 4); }, -3000,
-       true},
-      {"polyester", {wtc},
-       [](const auto& in, const char* out, const char*) { return QVPolyEData(in[0].c_str(), out, 2); }, -3100, false},
-      {"reversal", {wtc},
-       [](const auto& in, const char* out, const char*) { return QVReversalData(in[0].c_str(), out, 1); }, -3400,
+       -2800,
        false},
-      {"finishing fluid", {colour},
+      {"merge",
+       {white, colour},
+       [](const auto& in, const char* out, const char*) { return QVMergeData(in[0].c_str(), in[1].c_str(), out); },
+       -2800,
+       false},
+      {"split",
+       {whiteThenBoth()},
+       [](const auto& in, const char* out, const char* out2) { return QVSplitData(in[0].c_str(), out, out2); },
+       -2900,
+       false},
+      {"divide",
+       {wtc},
+       [](const auto& in, const char* out, const char*) { return QVModifyDivide2(in[0].c_str(), out, 3, 4); },
+       -3000,
+       true},
+      {"polyester",
+       {wtc},
+       [](const auto& in, const char* out, const char*) { return QVPolyEData(in[0].c_str(), out, 2); },
+       -3100,
+       false},
+      {"reversal",
+       {wtc},
+       [](const auto& in, const char* out, const char*) { return QVReversalData(in[0].c_str(), out, 1); },
+       -3400,
+       false},
+      {"finishing fluid",
+       {colour},
        [byClose](const auto& in, const char* out, const char*) {
          CConvOCUA t;
          return byClose(t, in[0], out, [&] { return t.Process(); });
        },
-       -2, true},
-      {"special colours", {colour},
+       -2,
+       true},
+      {"special colours",
+       {colour},
        [byClose](const auto& in, const char* out, const char*) {
          CConvSpecial t;
          return byClose(t, in[0], out, [&] { return t.Process(0); });
        },
-       -2, true},
+       -2,
+       true},
   };
 }
 
@@ -171,7 +189,7 @@ ChildResult runLimited(const Transform& t, const std::vector<std::string>& in, c
   if (pid == 0) {
     ::close(fds[0]);
     ::signal(SIGXFSZ, SIG_IGN);
-    const struct rlimit rl{limit, limit};
+    const struct rlimit rl { limit, limit };
     ChildResult r{-99998};
     if (::setrlimit(RLIMIT_FSIZE, &rl) == 0) {
       r.result = t.run(in, out.c_str(), out2.c_str());
@@ -197,9 +215,9 @@ TEST_F(TransformWriteTest, AFileSizeLimitAtTheCloseFailsTheTransform) {
     // Unlimited, every transform succeeds.
     ASSERT_EQ(t.run(in, out.c_str(), out2.c_str()), 0);
     const qvr::test::JobWalk whole = qvr::test::walkJobFile(out, {.outputKindKept = true,
-                                                                   .finishingRasterCodes9596 = true,
-                                                                   .specialCountsAnyChannels = true,
-                                                                   .layoutRecordsDifferFromStarts = true});
+                                                                  .finishingRasterCodes9596 = true,
+                                                                  .specialCountsAnyChannels = true,
+                                                                  .layoutRecordsDifferFromStarts = true});
     EXPECT_TRUE(whole.ok) << whole.error;
     const off_t size = static_cast<off_t>(qvr::test::readFile(out).size());
     ::unlink(out.c_str());
