@@ -130,12 +130,14 @@ int openFiles(std::initializer_list<FileRole> files) {
   int index = 0;
   for (const FileRole& f : files) {
     ++index;
-    keys.push_back(f.path != nullptr ? fileKey(f.path) : FileKey{});
-    if (!f.output || f.path == nullptr) continue;
+    // An empty path names no file: its open fails.
+    const bool named = f.path != nullptr && f.path[0] != '\0';
+    keys.push_back(named ? fileKey(f.path) : FileKey{});
+    if (!f.output || !named) continue;
     for (std::size_t i = 0; i + 1 < keys.size(); ++i) {
       const FileRole& other = *(files.begin() + i);
       // A missing input fails its own open.
-      if (other.path == nullptr || (!other.output && !keys[i].exists)) continue;
+      if (other.path == nullptr || other.path[0] == '\0' || (!other.output && !keys[i].exists)) continue;
       if (sameKey(keys.back(), keys[i])) return -100 - index;
     }
   }
