@@ -34,15 +34,19 @@ class TFile {
   long GetPosition();
   // Returns the file's length and keeps the position; -1 when it is unknown.
   long GetLength();
+  // Flushes and closes the file; a failure of either is kept for HasError.
   void Close();
   bool IsOpen() const { return mFile != nullptr; }
-  // Returns true once a read failed for another reason than the end.
+  // Returns true once a read or write failed for another reason than the
+  // end, or when the last Close could not flush or close the file (bytes
+  // buffered for the file were lost). Open clears it.
   bool HasError() const;
 
   FILE* mFile = nullptr;
 
  private:
   std::unique_ptr<char[]> mBuffer;  // the stream's buffer, freed after the close
+  bool mCloseFailed = false;
 };
 
 // A byte buffer of at least 64 KiB with big-endian accessors. Every accessor
@@ -104,6 +108,7 @@ class CZepCmd {
 
   // Opens path for writing ("wb") when write is not 0, else for reading.
   int Open(const char* path, int8_t write);
+  // Returns 0, or -1 when the file could not be flushed or closed.
   int Close();
   // Back to the start of the file, both buffers empty.
   int Reset();
@@ -207,7 +212,9 @@ class CCmdInk {
 
  private:
   enum class Merge { kReplace, kAdd, kAverage };
-  void readRecords(const TByteArray& payload, int records, int recordBytes, Merge merge, uint8_t level);
+  // finishingOnly: records of channels other than 15 and 16 are passed over.
+  void readRecords(const TByteArray& payload, int records, int recordBytes, Merge merge, uint8_t level,
+                   bool finishingOnly = false);
   void writeDotCounts(CZepCmd* cmd, bool white, bool colour);
 };
 

@@ -9,7 +9,8 @@
 // -201 to -250 a damaged command of the first input, -251 to -300 of the
 // second; -301 to -350 an unknown element or a malformed start or graphics
 // block of the first input, -351 to -400 of the second; -401 and below a
-// rule of the transform.
+// rule of the transform. Close returns -1 when an output's last bytes could
+// not be written (a full disk, a quota, a file-size limit).
 #ifndef QVR7M_JOB_TRANSFORMS_H
 #define QVR7M_JOB_TRANSFORMS_H
 
@@ -172,7 +173,8 @@ class CJobRewrite {
   uint8_t mLayers = 0;
 };
 
-// Sets the white pass steps of a two-layer job.
+// Sets the white pass steps of the first two layers of a divided job (every
+// layer block is copied); a job of fewer than two layers is refused (-410).
 class CModifyDivide2 : public CJobRewrite {
  public:
   CModifyDivide2();
@@ -195,11 +197,13 @@ class CReversalZep : public CJobRewrite {
  public:
   CReversalZep();
   ~CReversalZep() override;
-  // level 0 to 3; others are refused (-409).
+  // level 0 to 3; others are refused (-409). A layer of both white and
+  // colour has no place in the new order and is refused (-412).
   int Process(uint8_t level);
 };
 
-// Turns the colour planes of a job into finishing-fluid planes.
+// Turns the colour planes of a job into finishing-fluid planes. The job's
+// print layers must be the one or two its ink flags give (else -411).
 class CConvOCUA : public CJobRewrite {
  public:
   CConvOCUA();

@@ -50,7 +50,8 @@ void putRecord(uint8_t* p, int channel, const uint32_t* counts, int countFields)
 
 }  // namespace
 
-void CCmdInk::readRecords(const TByteArray& payload, int records, int recordBytes, Merge merge, uint8_t level) {
+void CCmdInk::readRecords(const TByteArray& payload, int records, int recordBytes, Merge merge, uint8_t level,
+                          bool finishingOnly) {
   const unsigned s = level >= 8 ? 1 : 0;
   const uint64_t a = level >= 8 ? 2 : 1;
   const uint64_t w = level >= 6 ? 4 : 3;
@@ -61,6 +62,9 @@ void CCmdInk::readRecords(const TByteArray& payload, int records, int recordByte
     // The record's channel indexes the count table: other channels are not
     // this system's and change nothing.
     if (channel >= static_cast<uint32_t>(kChannels)) continue;
+    // The finishing-fluid command's empty records name channel 0: they
+    // must not touch the white counts.
+    if (finishingOnly && channel != kFinishingChannel && channel != kFinishingChannel + 1) continue;
     uint32_t* counts = mCounts[channel];
     for (int k = 0; k < 3; ++k) {
       const uint32_t incoming = k < fields ? payload.GetDWord(at + 4 + 4 * k) : 0;
@@ -142,13 +146,13 @@ void CCmdInk::AddParamSp(CZepCmd* cmd) {
 
 void CCmdInk::GetParamFF(CZepCmd* cmd) {
   if (cmd == nullptr) return;
-  readRecords(cmd->mPayload, 4, 16, Merge::kReplace, 0);
+  readRecords(cmd->mPayload, 4, 16, Merge::kReplace, 0, true);
   mFinishingAmount = fieldAt(cmd, 64);
 }
 
 void CCmdInk::AddParamFF(CZepCmd* cmd) {
   if (cmd == nullptr) return;
-  readRecords(cmd->mPayload, 4, 16, Merge::kAdd, 0);
+  readRecords(cmd->mPayload, 4, 16, Merge::kAdd, 0, true);
   mFinishingAmount += fieldAt(cmd, 64);
 }
 

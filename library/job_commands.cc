@@ -41,6 +41,7 @@ TFile::~TFile() {
 
 bool TFile::Open(const char* path, unsigned int write) {
   Close();
+  mCloseFailed = false;
   if (path == nullptr) return false;
   mFile = std::fopen(path, write != 0 ? "wb" : "rb");
   if (mFile == nullptr) return false;
@@ -76,12 +77,17 @@ long TFile::GetLength() {
 }
 
 void TFile::Close() {
-  if (mFile != nullptr) std::fclose(mFile);
+  if (mFile == nullptr) return;
+  // The last buffered bytes reach the file only here: a full disk, a quota or
+  // a file-size limit shows in the flush or the close.
+  const bool flushed = std::fflush(mFile) == 0 && std::ferror(mFile) == 0;
+  const bool closed = std::fclose(mFile) == 0;
   mFile = nullptr;
+  if (!flushed || !closed) mCloseFailed = true;
 }
 
 bool TFile::HasError() const {
-  return mFile != nullptr && std::ferror(mFile) != 0;
+  return mCloseFailed || (mFile != nullptr && std::ferror(mFile) != 0);
 }
 
 // --- TByteArray ----------------------------------------------------------
@@ -154,10 +160,11 @@ int CZepCmd::Open(const char* path, int8_t write) {
 }
 
 int CZepCmd::Close() {
+  const bool open = mFile.IsOpen();
   mFile.Close();
   mHeader.RemoveAll();
   mPayload.RemoveAll();
-  return 0;
+  return open && mFile.HasError() ? -1 : 0;
 }
 
 int CZepCmd::Reset() {

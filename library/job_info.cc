@@ -1,9 +1,11 @@
 // The settings and preview picture of a finished job file (QVExtractData).
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <new>
 
 #include "library/png_functions.h"
 #include "library/zep_file.h"
@@ -93,13 +95,16 @@ int writePreview(const CZepFile& zep, const char* pngPath, uint64_t maxSize) {
   const uint64_t sourceHeight = static_cast<uint32_t>(zep.mRows);
   // 2-bit dots give a picture column per two pixels' worth of raster byte.
   const bool twoBit = zep.mWhiteDots2Bit != 0 || zep.mColourDots2Bit != 0;
-  uint64_t width = twoBit ? sourceWidth / 2 : sourceWidth;
+  const uint64_t targetWidth = twoBit ? sourceWidth / 2 : sourceWidth;
+  uint64_t width = targetWidth;
   uint64_t height = sourceHeight;
   const uint64_t limitWidth = (maxSize & 0xFFFFFFFFu) != 0 ? (maxSize & 0xFFFFFFFFu) : width;
   const uint64_t limitHeight = (maxSize >> 32) != 0 ? (maxSize >> 32) : height;
   const bool fits = width <= limitWidth && height <= limitHeight;
-  if (twoBit || !fits) {
+  // Only a target above the limits is fitted: a picture is never enlarged.
+  if (!fits) {
     if (width == 0 || height == 0) return kNoPreview;
+    // Limits and sizes are below 2^32: the products fit in 64 bits.
     if (limitHeight * width > height * limitWidth) {
       height = height * limitWidth / width;
       width = limitWidth;
@@ -111,6 +116,7 @@ int writePreview(const CZepFile& zep, const char* pngPath, uint64_t maxSize) {
     width = std::max<uint64_t>(width, 1);
     height = std::max<uint64_t>(height, 1);
   }
+  if (width == 0 || height == 0) return kNoPreview;
 
   _IMAGE_DATA source{};
   source.width = static_cast<uint32_t>(sourceWidth);
@@ -123,12 +129,19 @@ int writePreview(const CZepFile& zep, const char* pngPath, uint64_t maxSize) {
   target.height = static_cast<uint32_t>(height);
   std::unique_ptr<uint8_t[]> resampled;
   if (twoBit || !fits) {
-    resampled.reset(new uint8_t[static_cast<std::size_t>(width * height * 4)]);
+    uint64_t bytes = 0;
+    if (__builtin_mul_overflow(width, height, &bytes) || __builtin_mul_overflow(bytes, uint64_t{4}, &bytes) ||
+        bytes > SIZE_MAX)
+      return kNoPreview;
+    resampled.reset(new (std::nothrow) uint8_t[static_cast<std::size_t>(bytes)]);
+    if (!resampled) return kNoPreview;
     target.pixels = resampled.get();
     ResizeImage(&source, &target);
   }
+  // The picture spans the platen: a 2-bit source's columns are half-width.
+  const uint64_t pictureWidth = twoBit ? std::max<uint64_t>(targetWidth, 1) : sourceWidth;
   target.xResolution = static_cast<int32_t>(static_cast<int64_t>(zep.mHorizontalDpi / 8) * static_cast<int64_t>(width) /
-                                            static_cast<int64_t>(sourceWidth));
+                                            static_cast<int64_t>(pictureWidth));
   target.yResolution = static_cast<int32_t>(static_cast<int64_t>(zep.mVerticalDpi / 8) * static_cast<int64_t>(height) /
                                             static_cast<int64_t>(sourceHeight));
   target.resolutionGiven = 1;

@@ -64,10 +64,12 @@ int CMergeZep::Open(const char* white, const char* colour, const char* output) {
 }
 
 int CMergeZep::Close() {
+  // An output whose last bytes could not be written is a failed transform.
+  int result = 0;
   mWhite.Close();
   mColour.Close();
-  mOutput.Close();
-  return 0;
+  if (mOutput.Close() < 0) result = -1;
+  return result;
 }
 
 int CMergeZep::Process() {
@@ -263,7 +265,8 @@ int CMergeZep::ProcessFooter() {
     for (;;) {
       const int n = tf::readInput(mColour, 1);
       if (n < 0) return n;
-      if (n == 0 || tf::isEndBlock(mColour)) break;
+      if (n == 0) return tf::inBand(tf::kMalformedBlock, 1);  // no end block
+      if (tf::isEndBlock(mColour)) break;
       if (tf::sharpCode(mColour) == kDotCounts) mInk.GetParam(&mColour);
       if (!mSpecial && tf::sharpCode(mColour) == kSpecialDotCounts) mInk.GetParamSp(&mColour);
     }
@@ -321,7 +324,7 @@ extern "C" int QVMergeData(const char* white, const char* colour, const char* ou
   try {
     CMergeZep merge;
     const int r = tf::runTransform([&] { return merge.Open(white, colour, output); }, [&] { return merge.Process(); },
-                                   [&] { merge.Close(); }, {output}, false, kBase);
+                                   [&] { return merge.Close(); }, {output}, false, kBase);
     return tf::translate(r, kBase, true, [](int code) {
       return code == kPlatensDiffer ? -2809 : code == kResolutionsDiffer ? -2810 : kBase;
     });

@@ -24,6 +24,9 @@ constexpr uint16_t kCommand73 = 0x0073;
 constexpr uint16_t kSpecialDotCounts = 0x00A6;
 constexpr int kRecord = 32;
 constexpr int kLevelRefused = -409;
+constexpr int kTooFewLayers = -410;         // divide: fewer than two layers
+constexpr int kLayersDiffer = -411;         // finishing fluid: print layers other than the ink flags say
+constexpr int kWhiteAndColourLayer = -412;  // reversal: a layer of both white and colour
 
 // Checks a start block as the rewrites require it.
 int checkStart(const CZepCmd& cmd) {
@@ -63,9 +66,11 @@ int CJobRewrite::Open(const char* input, const char* output) {
 }
 
 int CJobRewrite::Close() {
+  // An output whose last bytes could not be written is a failed transform.
+  int result = 0;
   mIn.Close();
-  mOut.Close();
-  return 0;
+  if (mOut.Close() < 0) result = -1;
+  return result;
 }
 
 // --- CModifyDivide2 ----------------------------------------------------------
@@ -84,11 +89,14 @@ int CModifyDivide2::Process(uint8_t first, uint8_t second) {
           return tf::kWrite;
         },
         true, &pending);
-    for (int layer = 0; layer < 2 && r >= 0; ++layer) {
+    // Every layer block is copied (a divided job with a pause has three);
+    // the first two get the pass steps.
+    if (r >= 0 && mLayers < 2) return kTooFewLayers;
+    for (int layer = 0; layer < mLayers && r >= 0; ++layer) {
       r = tf::copyLayer(
           mIn, mOut,
           [&](CZepCmd& cmd) {
-            if (tf::sharpCode(cmd) == kGraphicsStart) {
+            if (layer < 2 && tf::sharpCode(cmd) == kGraphicsStart) {
               cmd.mPayload.SetByte(2, 0);
               cmd.mPayload.SetByte(14, layer == 0 ? first : second);
             }
@@ -235,6 +243,9 @@ int CReversalZep::Process(uint8_t level) {
             [&](CZepCmd& cmd) {
               if (tf::sharpCode(cmd) == kGraphicsStart) {
                 TByteArray& p = cmd.mPayload;
+                // A layer of white and colour has no place in the new order:
+                // it would be copied in both passes.
+                if (p.GetByte(0) != 0 && p.GetByte(1) != 0) return kWhiteAndColourLayer;
                 if (pass == 0) {
                   writing = p.GetByte(0) != 0;
                   if (writing) {
@@ -263,6 +274,8 @@ int CReversalZep::Process(uint8_t level) {
       const int n = layoutRecords(cmd);
       std::vector<uint8_t> records;
       const uint8_t* p = cmd.mPayload.GetData();
+      for (int i = 0; i < n; ++i)
+        if (p[i * kRecord] != 0 && p[i * kRecord + 1] != 0) return kWhiteAndColourLayer;
       for (int i = 0; i < n; ++i) {
         if (p[i * kRecord] == 0) continue;
         records.insert(records.end(), p + i * kRecord, p + (i + 1) * kRecord);
@@ -301,7 +314,11 @@ int CConvOCUA::Process() {
     int r = tf::copyHeader(
         mIn, mOut,
         [&](CZepCmd& cmd) {
-          if (tf::isStartBlock(cmd)) mLayers = tf::blockByte(cmd, 12) < 17 ? 1 : 2;
+          if (tf::isStartBlock(cmd)) {
+            mLayers = tf::blockByte(cmd, 12) < 17 ? 1 : 2;
+            // Layers past n would be copied as the trailer.
+            if (tf::blockByte(cmd, 13) != mLayers) return kLayersDiffer;
+          }
           return tf::kWrite;
         },
         true, &pending);
@@ -407,8 +424,8 @@ int CConvSpecial::Process(int mode) {
 
 namespace {
 
-int runRewrite(const std::function<int()>& open, const std::function<int()>& process,
-               const std::function<void()>& close, const char* output, bool keep, int base) {
+int runRewrite(const std::function<int()>& open, const std::function<int()>& process, const std::function<int()>& close,
+               const char* output, bool keep, int base) {
   const int r = tf::runTransform(open, process, close, {output}, keep, base);
   return tf::translate(r, base, false, [base](int) { return base; });
 }
@@ -420,7 +437,7 @@ extern "C" int QVModifyDivide2(const char* input, const char* output, int first,
     CModifyDivide2 t;
     return runRewrite([&] { return t.Open(input, output); },
                       [&] { return t.Process(static_cast<uint8_t>(first), static_cast<uint8_t>(second)); },
-                      [&] { t.Close(); }, output, true, -3000);
+                      [&] { return t.Close(); }, output, true, -3000);
   } catch (...) {
     return -3000;
   }
@@ -432,7 +449,7 @@ extern "C" int QVPolyEData(const char* input, const char* output, uint32_t level
     // A level outside the table is refused before anything is created.
     if (level > 4) return -3100;
     return runRewrite([&] { return t.Open(input, output); }, [&] { return t.Process(static_cast<int>(level)); },
-                      [&] { t.Close(); }, output, false, -3100);
+                      [&] { return t.Close(); }, output, false, -3100);
   } catch (...) {
     return -3100;
   }
@@ -443,8 +460,8 @@ extern "C" int QVReversalData(const char* input, const char* output, int level) 
     CReversalZep t;
     const uint8_t low = static_cast<uint8_t>(level);
     if (low > 3) return -3400;
-    return runRewrite([&] { return t.Open(input, output); }, [&] { return t.Process(low); }, [&] { t.Close(); }, output,
-                      false, -3400);
+    return runRewrite([&] { return t.Open(input, output); }, [&] { return t.Process(low); }, [&] { return t.Close(); },
+                      output, false, -3400);
   } catch (...) {
     return -3400;
   }

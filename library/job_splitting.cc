@@ -76,10 +76,12 @@ int CSplitZep::Open(const char* input, const char* whiteOutput, const char* colo
 }
 
 int CSplitZep::Close() {
+  // An output whose last bytes could not be written is a failed transform.
+  int result = 0;
   mIn.Close();
-  mWhite.Close();
-  mColour.Close();
-  return 0;
+  if (mWhite.Close() < 0) result = -1;
+  if (mColour.Close() < 0) result = -1;
+  return result;
 }
 
 int CSplitZep::Process() {
@@ -339,7 +341,7 @@ extern "C" int QVSplitData(const char* input, const char* whiteOutput, const cha
     CSplitZep split;
     const int r =
         tf::runTransform([&] { return split.Open(input, whiteOutput, colourOutput); }, [&] { return split.Process(); },
-                         [&] { split.Close(); }, {whiteOutput, colourOutput}, false, kBase);
+                         [&] { return split.Close(); }, {whiteOutput, colourOutput}, false, kBase);
     return tf::translate(r, kBase, false, [](int) { return kBase; });
   } catch (...) {
     return kBase;

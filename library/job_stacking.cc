@@ -48,10 +48,12 @@ int CStackZep::Open(const char* first, const char* second, const char* output) {
 }
 
 int CStackZep::Close() {
+  // An output whose last bytes could not be written is a failed transform.
+  int result = 0;
   mFirst.Close();
   mSecond.Close();
-  mOutput.Close();
-  return 0;
+  if (mOutput.Close() < 0) result = -1;
+  return result;
 }
 
 int CStackZep::Process(uint32_t pause) {
@@ -171,7 +173,8 @@ int CStackZep::copyLayers(CZepCmd& in, int which, int layers, bool first) {
     for (;;) {
       const int n = tf::readInput(in, which);
       if (n < 0) return n;
-      if (n == 0) return 0;  // a layer block ends at the end of the file
+      // A job cut between two elements is as malformed as one cut inside.
+      if (n == 0) return tf::inBand(tf::kMalformedBlock, which);
       if (tf::isZeroRun(in)) continue;
       if (!(in.mHeader.GetByte(0) == '#')) return tf::inBand(tf::kMalformedBlock, which);
       const int code = tf::sharpCode(in);
@@ -201,7 +204,8 @@ int CStackZep::readTrailerOfFirst() {
   for (;;) {
     const int n = tf::readInput(mFirst, 0);
     if (n < 0) return n;
-    if (n == 0 || tf::isEndBlock(mFirst)) return 0;
+    if (n == 0) return tf::kMalformedBlock;  // no end block
+    if (tf::isEndBlock(mFirst)) return 0;
     switch (tf::sharpCode(mFirst)) {
       case kLayout:
         mLayout.assign(
@@ -325,7 +329,7 @@ extern "C" int QVStackData(const char* first, const char* second, uint32_t pause
     CStackZep stack;
     const int r =
         tf::runTransform([&] { return stack.Open(first, second, output); }, [&] { return stack.Process(pause); },
-                         [&] { stack.Close(); }, {output}, false, kStackBase);
+                         [&] { return stack.Close(); }, {output}, false, kStackBase);
     return tf::translate(r, kStackBase, true, stackRuleCode);
   } catch (...) {
     return kStackBase;
@@ -337,7 +341,7 @@ extern "C" int QVStackData_MMB(const char* first, const char* second, uint32_t p
     CStackZep_MMB stack;
     const int r =
         tf::runTransform([&] { return stack.Open(first, second, output); }, [&] { return stack.Process(pause, mode); },
-                         [&] { stack.Close(); }, {output}, false, kStackBase);
+                         [&] { return stack.Close(); }, {output}, false, kStackBase);
     // Its rule codes are reported as the base code.
     return tf::translate(r, kStackBase, true, [](int) { return kStackBase; });
   } catch (...) {

@@ -1,10 +1,14 @@
 // The common frame of the job-file transforms.
 #include "library/job_transform_frame.h"
 
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/byte_order.h"
@@ -48,25 +52,93 @@ void setTrailerSize(CZepCmd& cmd, uint32_t bytes) {
 
 namespace {
 
-bool sameFile(const struct stat& a, const char* path) {
-  struct stat b;
-  return path != nullptr && ::stat(path, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+// Where a path leads: the file's device and inode when it exists, else the
+// absolute path it would be created at (its folder resolved, "." and ".."
+// and repeated slashes gone), so that two spellings of one new file match.
+struct FileKey {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string path;
+};
+
+std::string lexicallyNormal(const std::string& path) {
+  std::string absolute = path;
+  if (absolute.empty() || absolute[0] != '/') {
+    char cwd[PATH_MAX];
+    if (::getcwd(cwd, sizeof cwd) == nullptr) return path;
+    absolute = std::string(cwd) + "/" + path;
+  }
+  std::vector<std::string> parts;
+  std::size_t at = 0;
+  while (at <= absolute.size()) {
+    const std::size_t slash = std::min(absolute.find('/', at), absolute.size());
+    const std::string part = absolute.substr(at, slash - at);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    at = slash + 1;
+  }
+  std::string normal;
+  for (const std::string& part : parts) normal += "/" + part;
+  return normal.empty() ? "/" : normal;
+}
+
+FileKey fileKey(const char* path) {
+  FileKey key;
+  struct stat st;
+  if (::stat(path, &st) == 0) {
+    key.exists = true;
+    key.device = st.st_dev;
+    key.inode = st.st_ino;
+    return key;
+  }
+  const std::string normal = lexicallyNormal(path);
+  const std::size_t slash = normal.rfind('/');
+  const std::string folder = slash == 0 ? "/" : normal.substr(0, slash);
+  const std::string name = normal.substr(slash + 1);
+  char resolved[PATH_MAX];
+  if (::realpath(folder.c_str(), resolved) == nullptr) {
+    key.path = normal;
+  } else {
+    const std::string base(resolved);
+    key.path = base == "/" ? "/" + name : base + "/" + name;
+  }
+  return key;
+}
+
+bool sameKey(const FileKey& a, const FileKey& b) {
+  if (a.exists != b.exists) return false;
+  return a.exists ? a.device == b.device && a.inode == b.inode : a.path == b.path;
 }
 
 }  // namespace
 
+void removeOutput(const char* path) {
+  // A device, a pipe or a FIFO named as an output is never removed.
+  struct stat st;
+  if (path != nullptr && ::stat(path, &st) == 0 && S_ISREG(st.st_mode)) std::remove(path);
+}
+
 int openFiles(std::initializer_list<FileRole> files) {
   // Refuse an output that names an input or an earlier output first:
-  // creating it would truncate that file.
+  // creating it would truncate that file, and two outputs on one new path
+  // would interleave two jobs in one file.
+  std::vector<FileKey> keys;
   int index = 0;
   for (const FileRole& f : files) {
     ++index;
-    if (!f.output || f.path == nullptr) continue;
-    struct stat st;
-    if (::stat(f.path, &st) != 0) continue;
-    for (const FileRole& other : files) {
-      if (&other == &f) break;
-      if (sameFile(st, other.path)) return -100 - index;
+    // An empty path names no file: its open fails.
+    const bool named = f.path != nullptr && f.path[0] != '\0';
+    keys.push_back(named ? fileKey(f.path) : FileKey{});
+    if (!f.output || !named) continue;
+    for (std::size_t i = 0; i + 1 < keys.size(); ++i) {
+      const FileRole& other = *(files.begin() + i);
+      // A missing input fails its own open.
+      if (other.path == nullptr || other.path[0] == '\0' || (!other.output && !keys[i].exists)) continue;
+      if (sameKey(keys.back(), keys[i])) return -100 - index;
     }
   }
   index = 0;
@@ -77,7 +149,7 @@ int openFiles(std::initializer_list<FileRole> files) {
       // Outputs this open created go again; nothing else is touched.
       for (const FileRole* c : created) {
         c->cmd->Close();
-        std::remove(c->path);
+        removeOutput(c->path);
       }
       return -100 - index;
     }
@@ -87,7 +159,7 @@ int openFiles(std::initializer_list<FileRole> files) {
 }
 
 int runTransform(const std::function<int()>& open, const std::function<int()>& process,
-                 const std::function<void()>& close, std::initializer_list<const char*> outputs, bool keepOutputs,
+                 const std::function<int()>& close, std::initializer_list<const char*> outputs, bool keepOutputs,
                  int failure) {
   int result = failure;
   bool refused = false;
@@ -101,12 +173,13 @@ int runTransform(const std::function<int()>& open, const std::function<int()>& p
     result = failure;
   }
   try {
-    close();
+    // The outputs' last bytes are written at the close.
+    if (close() < 0 && result >= 0) result = kWriteFailed;
   } catch (...) {
+    if (result >= 0) result = failure;
   }
   if (result < 0 && !keepOutputs && !refused) {
-    for (const char* path : outputs)
-      if (path != nullptr) std::remove(path);
+    for (const char* path : outputs) removeOutput(path);
   }
   return result;
 }

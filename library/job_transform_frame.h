@@ -24,6 +24,8 @@ inline constexpr int kMalformedBlock = -304;  // an element out of place (e.g. a
 // A member's failure that has no code of its own (memory): the exported
 // function reports it as its base code.
 inline constexpr int kNoMemory = -1;
+// An output that could not be written (also at its close): the base code.
+inline constexpr int kWriteFailed = -1;
 
 // Runs a member's body so that no exception leaves the member.
 template <typename Body>
@@ -58,7 +60,8 @@ void setTrailerSize(CZepCmd& cmd, uint32_t bytes);
 // Opens the inputs for reading and the outputs for writing, in the order of
 // the internal codes -101, -102, -103. An output that is the same file as an
 // input (or as an earlier output) is refused with its code before anything
-// is created, so that the input is neither truncated nor removed.
+// is created, so that the input is neither truncated nor removed: existing
+// files compare by device and inode, new ones by their absolute path.
 struct FileRole {
   CZepCmd* cmd;
   const char* path;
@@ -66,13 +69,19 @@ struct FileRole {
 };
 int openFiles(std::initializer_list<FileRole> files);
 
+// Removes a failed transform's output when it is a regular file; a device,
+// pipe or FIFO given as the output is left alone.
+void removeOutput(const char* path);
+
 // Runs a transform the way every exported function does: open, process when
-// the open succeeded, close, and remove the outputs when the result is
-// negative (unless keepOutputs), except after a refused output path. Returns
+// the open succeeded, close (a failed close, an output not wholly written,
+// fails a successful run with kWriteFailed), and remove the outputs when the
+// result is negative (unless keepOutputs), except after a refused output
+// path; only regular files are removed. Returns
 // the internal code; no exception leaves it (an allocation failure gives
 // failure).
 int runTransform(const std::function<int()>& open, const std::function<int()>& process,
-                 const std::function<void()>& close, std::initializer_list<const char*> outputs, bool keepOutputs,
+                 const std::function<int()>& close, std::initializer_list<const char*> outputs, bool keepOutputs,
                  int failure);
 
 // Translates an internal code into a function's band: base - 1 to - 3 for the

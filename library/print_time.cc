@@ -1,6 +1,8 @@
 // Print-time estimate of a job file (CPrintTime) and its export QVPrintTime.
 #include "library/print_time.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +19,8 @@ constexpr uint16_t kGraphicsStart = 0x0050;
 constexpr uint16_t kGraphicsEnd = 0x0051;
 constexpr uint16_t kLine = 0x0056;
 constexpr int kOutputFailed = -1;
+constexpr int kNotOpened = -101;
+constexpr int kHeaderCut = -201;
 
 // Seconds of one scan across a platen of that width.
 double scanSeconds(int widthInches) {
@@ -29,6 +33,12 @@ bool isSharp(const CZepCmd& cmd, uint16_t code) {
 
 }  // namespace
 
+int CPrintTime::Open(const char* path) {
+  struct stat st;
+  if (path == nullptr || ::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return kNotOpened;
+  return CZepCmd::Open(path, 0);
+}
+
 bool CPrintTime::payloadWanted(uint16_t code) const {
   return code == kPlaten || code == kDriverSettings2 || code == kGraphicsStart || code == kLine;
 }
@@ -39,7 +49,8 @@ int CPrintTime::ProcessHeader(int* layers, int* widthInches, int* pauseFlag) {
   *pauseFlag = 0;
   for (;;) {
     const int n = ReadCommand();
-    if (n <= 0) return n;
+    if (n < 0) return n;
+    if (n == 0) return kHeaderCut;
     if (mHeader.GetByte(0) == 0x1B && mHeader.GetByte(4) == '@') {
       *layers = static_cast<int>(mPayload.GetByte(8));
     } else if (isSharp(*this, kPlaten)) {

@@ -22,13 +22,15 @@ struct _PRINT_TIME_LAYER {
 // every other one (raster lines, previews).
 class CPrintTime : public CZepCmd {
  public:
-  // Returns 0 or -101.
-  int Open(const char* path) { return CZepCmd::Open(path, 0); }
+  // Returns 0, or -101 when the path can't be opened or is not a regular
+  // file (a directory reads as an empty file).
+  int Open(const char* path);
   // Stores the estimate in whole seconds. Returns 0, or a reader code with
   // the total of the layers read so far stored.
   int Process(uint32_t* seconds);
   // Reads up to the head move mode command: layers N, width W in inches and
-  // the pause flag S. Returns 0 or a reader code.
+  // the pause flag S. Returns 0 or a reader code; a file that ends before
+  // that command (an empty file too) gives -201.
   int ProcessHeader(int* layers, int* widthInches, int* pauseFlag);
   // Times the layers; *seconds holds the total so far on a failure.
   int ProcessGraphic(int layers, int widthInches, int pauseFlag, uint32_t* seconds);

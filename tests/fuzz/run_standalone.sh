@@ -6,7 +6,8 @@
 #   tests/fuzz/run_standalone.sh <target> [seconds] [work folder] [libFuzzer options...]
 # target: bidi_framing_fuzz, status_records_fuzz, firmware_package_fuzz,
 # job_commands_fuzz (the element copy and the print time) or
-# job_transforms_fuzz (the merge and the split) or log_data_fuzz (the printer
+# job_transforms_fuzz (the merge, the split, both stackings, the reversal,
+# the polyester and the divide rewrites) or log_data_fuzz (the printer
 # log reader and its history writers); seconds: -max_total_time
 # (default 60). The corpus starts from the target's seeds and grows in the
 # work folder (default build/fuzz). Extra options go to libFuzzer, e.g.
@@ -49,7 +50,8 @@ case "$target" in
     malloc_limit=2048 ;;
   job_transforms_fuzz)
     sources=("$root"/library/job_commands.cc "$root"/library/dot_count_params.cc "$root"/library/job_transform_frame.cc
-             "$root"/library/job_merging.cc "$root"/library/job_splitting.cc)
+             "$root"/library/job_merging.cc "$root"/library/job_splitting.cc "$root"/library/job_stacking.cc
+             "$root"/library/job_rewrites.cc)
     headers=("$root"/library/*.h "$root"/include/*.h)
     seeds="$here/seeds"
     corpus="$work/$target-corpus"

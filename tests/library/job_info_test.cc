@@ -300,3 +300,73 @@ TEST(JobInfo, FailureCodes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A small white-and-colour job of 2-bit dots whose picture (the bitmap with
+// its width halved) is square.
+struct TwoBitJob {
+  std::vector<uint8_t> bytes;
+  uint32_t sourceWidth = 0, sourceHeight = 0;
+  int horizontalDpi = 0;
+};
+
+TwoBitJob squareTwoBitJob() {
+  qvr::test::JobPlan plan = qvr::test::makePlan(2, 1, 1);
+  plan.output.binarization = BINARIZATION_BH4;
+  plan.bands = {{2, 0, 3, 40, 1, 20, 0xA5}};
+  TwoBitJob j;
+  const qvr::test::WrittenJob w = qvr::test::writeJob(plan);
+  EXPECT_EQ(w.result, 0);
+  j.bytes = w.bytes;
+  TempFile file(j.bytes);
+  CZepFile zep(file.path());
+  char message[64];
+  uint32_t background = 0;
+  EXPECT_EQ(zep.LoadData(message, 0, &background, 0, 0, 0, 0), 0);
+  EXPECT_NE(zep.mWhiteDots2Bit | zep.mColourDots2Bit, 0);
+  j.sourceWidth = static_cast<uint32_t>(zep.mRowWidth);
+  j.sourceHeight = static_cast<uint32_t>(zep.mRows);
+  j.horizontalDpi = zep.mHorizontalDpi;
+  return j;
+}
+
+}  // namespace
+
+TEST(JobInfo, TwoBitPreviewsAreNeverEnlarged) {
+  TempDir dir;
+  const TwoBitJob job = squareTwoBitJob();
+  const uint32_t w = job.sourceWidth / 2;  // the target: half the bitmap's width
+  const uint32_t h = job.sourceHeight;
+  ASSERT_EQ(w, h) << "the picture must be square";
+  ASSERT_GT(w, 4u);
+  TempFile file(job.bytes);
+  const std::string png = dir.file("two_bit.png");
+  struct Case {
+    uint64_t limitWidth, limitHeight;
+    uint32_t width, height;
+  };
+  const uint64_t huge = uint64_t{1} << 31;
+  const Case cases[] = {
+      {0, 0, w, h},              // no limit: the target
+      {huge, huge, w, h},        // a fitted size of 2^31 x 2^31 would wrap
+      {4000, 4000, w, h},        // a limit above the target does not enlarge it
+      {w, h, w, h},              // exactly the target
+      {w / 2, 0, w / 2, h / 2},  // a smaller limit is fitted into
+      {huge, h / 4, w / 4, h / 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "limit " << c.limitWidth << " x " << c.limitHeight);
+    std::remove(png.c_str());
+    ASSERT_EQ(extract(file.path(), png.c_str(), c.limitHeight << 32 | c.limitWidth).result, 0);
+    const Png p = readPng(png);
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(p.width, c.width);
+    EXPECT_EQ(p.height, c.height);
+    // The picture's physical width is the platen's: its x resolution counts
+    // the picture's own columns, half the bitmap's.
+    const uint32_t dpiX = static_cast<uint32_t>(job.horizontalDpi / 8) * c.width / w;
+    EXPECT_EQ(p.unit, PNG_RESOLUTION_METER);
+    EXPECT_EQ(p.xPpm, static_cast<png_uint_32>(dpiX / 0.0254 + 0.5));
+  }
+}

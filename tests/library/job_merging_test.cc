@@ -249,4 +249,38 @@ TEST_F(MergeTest, SpecialColourJobMergesWithAColourJob) {
   EXPECT_EQ(refused.Process(), -352);
 }
 
+// The offset of the element after the nth command of that code.
+std::size_t after(const std::vector<uint8_t>& bytes, uint16_t code, int nth = 0) {
+  const auto& commands = qvr::test::walkJob(bytes).job.commands;
+  for (std::size_t i = 0; i + 1 < commands.size(); ++i)
+    if (commands[i].code == code && nth-- == 0) return commands[i + 1].offset;
+  ADD_FAILURE() << "no command " << code;
+  return bytes.size();
+}
+
+TEST_F(MergeTest, InputsThatEndEarlyLeaveNoOutput) {
+  const std::vector<uint8_t> w = qvr::test::writeJob(whiteJob({4})).bytes;
+  const std::vector<uint8_t> c = qvr::test::writeJob(colourJob({4})).bytes;
+  struct Case {
+    const char* what;
+    bool cutWhite;  // else the colour job is cut
+    std::size_t at;
+    int code;
+  } const cases[] = {
+      {"colour before its trailer", false, after(c, 0x0051), -2807},
+      {"colour before its end block", false, qvr::test::walkJob(c).job.endBlockOffset, -2807},
+      {"colour inside a command", false, qvr::test::walkJob(c).job.endBlockOffset - 20, -2805},
+      {"white after its first layer", true, after(w, 0x0051), -2806},
+      {"white before its trailer", true, after(w, 0x0051, 1), -2806},
+      {"white inside a command", true, qvr::test::walkJob(w).job.endBlockOffset - 20, -2804},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::vector<uint8_t> cut = k.cutWhite ? w : c;
+    cut.resize(k.at);
+    EXPECT_EQ(merge(k.cutWhite ? cut : w, k.cutWhite ? c : cut), k.code);
+    EXPECT_FALSE(qvr::test::fileExists(output));
+  }
+}
+
 }  // namespace

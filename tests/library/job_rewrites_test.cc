@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -209,6 +210,66 @@ TEST_F(RewriteTest, SpecialColoursAndFinishingFluidFromColourPlanes) {
   EXPECT_EQ(walk.job.layers[0].rasterBytes.at(0x0093), in.job.layers[0].rasterBytes.at(0x0057));
   EXPECT_EQ(walk.job.layers[0].rasterBytes.at(0x0096), in.job.layers[0].rasterBytes.at(0x005A));
   EXPECT_EQ(walk.job.layers[0].graphicsStart[15], 1);
+}
+
+TEST_F(RewriteTest, ReversalRefusesALayerOfWhiteAndColour) {
+  // The pipeline's white-and-colour job carries a layer of both.
+  const qvr::test::WrittenJob job = qvr::test::pipelineJob(qvr::test::pageOption(2), 64, 30);
+  ASSERT_EQ(job.result, 0);
+  const qvr::test::JobWalk in = qvr::test::walkJob(job.bytes);
+  ASSERT_TRUE(in.ok) << in.error;
+  ASSERT_TRUE(std::any_of(in.job.layers.begin(), in.job.layers.end(),
+                          [](const auto& l) { return l.graphicsStart[0] != 0 && l.graphicsStart[1] != 0; }));
+  qvr::test::writeFile(input, job.bytes);
+  for (int level : {0, 3}) {
+    EXPECT_EQ(QVReversalData(input.c_str(), output.c_str(), level), -3400);
+    EXPECT_FALSE(qvr::test::fileExists(output));
+  }
+  // Such a layer named only by the layout is refused too.
+  std::vector<uint8_t> layoutOnly = qvr::test::writeJob(whiteThenColour()).bytes;
+  layoutOnly[payloadOf(layoutOnly, 0x0054) + 32 + 1] = 6;
+  qvr::test::writeFile(input, layoutOnly);
+  EXPECT_EQ(QVReversalData(input.c_str(), output.c_str(), 0), -3400);
+  EXPECT_FALSE(qvr::test::fileExists(output));
+}
+
+TEST_F(RewriteTest, DivideCopiesEveryLayerOfADivideAndPauseJob) {
+  _QVR7M_OPTION o = qvr::test::pageOption(2);
+  o.divide = 1;
+  o.pause = 1;
+  const qvr::test::WrittenJob job = qvr::test::pipelineJob(o, 64, 30);
+  ASSERT_EQ(job.result, 0);
+  const qvr::test::JobWalk in = qvr::test::walkJob(job.bytes);
+  ASSERT_TRUE(in.ok) << in.error;
+  ASSERT_EQ(in.job.layers.size(), 3u);
+  qvr::test::writeFile(input, job.bytes);
+  ASSERT_EQ(QVModifyDivide2(input.c_str(), output.c_str(), 5, 7), 0);
+  const qvr::test::JobWalk out = qvr::test::walkJobFile(output);
+  ASSERT_TRUE(out.ok) << out.error;  // the walker checks the trailer size
+  ASSERT_EQ(out.job.layers.size(), 3u);
+  EXPECT_EQ(out.job.trailerSize, in.job.trailerSize);
+  EXPECT_EQ(out.job.layers[0].graphicsStart[14], 5);
+  EXPECT_EQ(out.job.layers[1].graphicsStart[14], 7);
+  EXPECT_EQ(out.job.layers[0].graphicsStart[2], 0);
+  EXPECT_EQ(out.job.layers[1].graphicsStart[2], 0);
+  EXPECT_TRUE(std::equal(out.job.layers[2].graphicsStart, out.job.layers[2].graphicsStart + 16,
+                         in.job.layers[2].graphicsStart));
+  EXPECT_EQ(qvr::test::rasterEntries(output), qvr::test::rasterEntries(input));
+
+  // One layer is not a divided job.
+  qvr::test::writeFile(input, qvr::test::writeJob(qvr::test::makePlan(0)).bytes);
+  EXPECT_EQ(QVModifyDivide2(input.c_str(), output.c_str(), 5, 7), -3000);
+}
+
+TEST_F(RewriteTest, FinishingFluidRefusesALayerCountItsInkFlagsDoNotGive) {
+  // A colour job (one layer by its ink flags) announcing two layers.
+  JobPlan plan = qvr::test::makePlan(0);
+  plan.layers.assign(2, qvr::test::layerInfo(1, -1));
+  plan.bands = {{0, 0, 1, 3, 1, 6, 0xAA}, {1, 0, 1, 3, 1, 6, 0x55}};
+  qvr::test::writeFile(input, qvr::test::writeJob(plan).bytes);
+  CConvOCUA conv;
+  ASSERT_EQ(conv.Open(input.c_str(), output.c_str()), 0);
+  EXPECT_LE(conv.Process(), -401);
 }
 
 }  // namespace

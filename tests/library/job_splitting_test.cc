@@ -1,6 +1,7 @@
 // Job splitting: what each output announces and holds, the white depth flag,
 // dropped finishing raster, the first white layer's span, refusals.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -178,6 +179,35 @@ TEST_F(SplitTest, PipelineJobsWithAndWithoutPause) {
     EXPECT_EQ(qvr::test::rasterEntries(white, whiteRaster), qvr::test::rasterEntries(input, whiteRaster));
     EXPECT_EQ(qvr::test::rasterEntries(colour, colourRaster), qvr::test::rasterEntries(input, colourRaster));
   }
+}
+
+TEST_F(SplitTest, BothOutputsOnOneNewPathAreRefused) {
+  const std::vector<uint8_t> job = qvr::test::writeJob(whiteThenBoth()).bytes;
+  qvr::test::writeFile(input, job);
+  ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink(dir.path().c_str(), dir.file("link").c_str()), 0);
+  const std::string target = dir.file("both.zeq7");
+  struct Case {
+    std::string whiteOut, colourOut;
+  } const cases[] = {
+      {target, target},
+      {target, dir.path() + "//./both.zeq7"},
+      {dir.file("sub/../both.zeq7"), target},
+      {dir.file("link/both.zeq7"), target},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.whiteOut + " and " + c.colourOut);
+    EXPECT_EQ(QVSplitData(input.c_str(), c.whiteOut.c_str(), c.colourOut.c_str()), -2903);
+    EXPECT_FALSE(qvr::test::fileExists(target));
+  }
+  // The input's path for an output that does not exist yet.
+  EXPECT_EQ(QVSplitData(input.c_str(), white.c_str(), dir.file("sub/../in.zeq7").c_str()), -2903);
+  EXPECT_EQ(qvr::test::readFile(input), job);
+  // Two new paths, and an existing file that names no other, are written.
+  qvr::test::writeFile(colour, {1, 2, 3});
+  ASSERT_EQ(QVSplitData(input.c_str(), target.c_str(), colour.c_str()), 0);
+  EXPECT_TRUE(walk(target).ok);
+  EXPECT_TRUE(walk(colour).ok);
 }
 
 }  // namespace

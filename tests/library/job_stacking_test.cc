@@ -242,4 +242,82 @@ TEST_F(StackingTest, PipelineJobsInBothPreviewModesStack) {
   }
 }
 
+// The offset of the element that follows the nth command of that code: a
+// cut there ends the job between two elements.
+std::size_t after(const std::vector<uint8_t>& bytes, uint16_t code, int nth = 0) {
+  const auto& commands = qvr::test::walkJob(bytes).job.commands;
+  for (std::size_t i = 0; i + 1 < commands.size(); ++i)
+    if (commands[i].code == code && nth-- == 0) return commands[i + 1].offset;
+  ADD_FAILURE() << "no command " << code;
+  return bytes.size();
+}
+
+std::vector<uint8_t> cutAt(std::vector<uint8_t> bytes, std::size_t at) {
+  bytes.resize(at);
+  return bytes;
+}
+
+TEST_F(StackingTest, InputsThatEndEarlyLeaveNoOutput) {
+  const std::vector<uint8_t> two = job(2);
+  const std::size_t end = qvr::test::walkJob(two).job.endBlockOffset;
+  JobPlan plan = qvr::test::makePlan(2);
+  plan.layers = {qvr::test::layerInfo(1, 6)};
+  const std::vector<uint8_t> colourOverWhite = qvr::test::writeJob(plan).bytes;
+  struct Case {
+    const char* what;
+    bool cutFirst;  // else the second job is cut
+    std::size_t at;
+    int code;
+  } const cases[] = {
+      {"first after its first layer", true, after(two, 0x0051), -2806},
+      {"first before its trailer", true, after(two, 0x0051, 1), -2806},
+      {"first before its end block", true, end, -2806},
+      {"first inside a command", true, end - 20, -2804},
+      {"second after its first layer", false, after(two, 0x0051), -2807},
+      {"second before its trailer", false, after(two, 0x0051, 1), -2807},
+      {"second inside a command", false, end - 20, -2805},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint8_t> cut = cutAt(two, c.at);
+    EXPECT_EQ(stack(c.cutFirst ? cut : two, c.cutFirst ? two : cut).result, c.code);
+    EXPECT_FALSE(qvr::test::fileExists(output));
+    if (!c.cutFirst) continue;
+    // The base stack reads its first job the same way.
+    qvr::test::writeFile(first, cut);
+    qvr::test::writeFile(second, colourOverWhite);
+    EXPECT_EQ(QVStackData_MMB(first.c_str(), second.c_str(), 0, 5, output.c_str()), c.code) << "base stack";
+    EXPECT_FALSE(qvr::test::fileExists(output));
+  }
+}
+
+TEST_F(StackingTest, FinishingFluidKeepsTheWhiteCounts) {
+  _QVR7M_OPTION o = qvr::test::pageOption(2);
+  o.finishing = 3;
+  o.resolution = 2;
+  o.highlight = 3;
+  const qvr::test::WrittenJob ff = qvr::test::pipelineJob(o, 64, 30);
+  ASSERT_EQ(ff.result, 0);
+  const qvr::test::JobWalk in = qvr::test::walkJob(ff.bytes);
+  ASSERT_TRUE(in.ok) << in.error;
+  ASSERT_TRUE(in.job.hasFinishingDots);
+  ASSERT_EQ(in.job.dots.size(), 8u);
+  ASSERT_NE(in.job.dots[0].large, 0u);
+  Stacked s = stack(ff.bytes, ff.bytes);
+  ASSERT_EQ(s.result, 0);
+  s.walk = qvr::test::walkJobFile(output, {.outputKindKept = true, .finishingCountsChannel15Only = true});
+  ASSERT_TRUE(s.walk.ok) << s.walk.error;
+  ASSERT_EQ(s.walk.job.dots.size(), 8u);
+  for (std::size_t ch = 0; ch < 8; ++ch) {
+    SCOPED_TRACE(ch);
+    EXPECT_EQ(s.walk.job.dots[ch].large, 2 * in.job.dots[ch].large);
+    EXPECT_EQ(s.walk.job.dots[ch].medium, 2 * in.job.dots[ch].medium);
+    EXPECT_EQ(s.walk.job.dots[ch].small, 2 * in.job.dots[ch].small);
+  }
+  ASSERT_TRUE(s.walk.job.hasFinishingDots);
+  ASSERT_FALSE(s.walk.job.finishingDots.empty());
+  EXPECT_EQ(s.walk.job.finishingDots[0].large, 2 * in.job.finishingDots[0].large);
+  EXPECT_EQ(s.walk.job.finishingAmount, 2 * in.job.finishingAmount);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include "library/print_time.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "library/image_files_fixture.h"
 #include "library/job_files_fixture.h"
 #include "platform/byte_order.h"
 #include "qvr7m_job_file.h"
@@ -223,6 +225,47 @@ TEST(PrintTime, OutputToAFileOrStandardOutput) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(QVPrintTime(in.path(), ""), 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "6");
+}
+
+TEST(PrintTime, OnlyAWholeHeaderGivesAnEstimate) {
+  qvr::test::TempDir dir;
+  const std::vector<uint8_t> whole = job({Layer{}});
+  std::size_t headMove = 0;  // the offset of the head move mode command
+  for (std::size_t i = 2432; i + 4 < whole.size() && headMove == 0; ++i)
+    if (whole[i] == '#' && whole[i + 1] == '#' && whole[i + 2] == 0 && whole[i + 3] == 0x08) headMove = i;
+  ASSERT_NE(headMove, 0u);
+  const std::string folder = dir.file("folder.zeq7");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;  // none: the folder
+    int code;
+    const char* text;  // written on success
+  } const cases[] = {
+      {"empty file", {}, -201, nullptr},
+      {"lead-in zeros only", std::vector<uint8_t>(2432, 0), -201, nullptr},
+      {"cut before the head move mode command", std::vector<uint8_t>(whole.begin(), whole.begin() + headMove), -201,
+       nullptr},
+      {"a folder", {}, -101, nullptr},
+      {"header whole, layers cut", std::vector<uint8_t>(whole.begin(), whole.begin() + headMove + 16), 0, "0"},
+      {"no layers", job({}), 0, "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool isFolder = std::string(c.what) == "a folder";
+    TempFile file(c.bytes);
+    const std::string out = dir.file("time.txt");
+    ::unlink(out.c_str());
+    EXPECT_EQ(QVPrintTime(isFolder ? folder.c_str() : file.path(), out.c_str()), c.code);
+    if (c.text != nullptr) {
+      EXPECT_EQ(readText(out), c.text);
+    } else {
+      EXPECT_NE(::access(out.c_str(), F_OK), 0);
+      testing::internal::CaptureStdout();
+      EXPECT_EQ(QVPrintTime(isFolder ? folder.c_str() : file.path(), ""), c.code);
+      EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    }
+  }
 }
 
 }  // namespace

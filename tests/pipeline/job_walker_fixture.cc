@@ -484,7 +484,10 @@ class Walker {
       if (!uncheckedCommand(&e)) return false;
       if (e.length != 68) return fail("finishing dot counts of length " + std::to_string(e.length));
       dotRecords(e.payload, 2, &job_.finishingDots);
-      if (job_.finishingDots[0].channel != 15 || job_.finishingDots[1].channel != 16)
+      const DotRecord& second = job_.finishingDots[1];
+      const bool emptySecond = allow_.finishingCountsChannel15Only && second.channel == 0 && second.large == 0 &&
+                               second.medium == 0 && second.small == 0;
+      if (job_.finishingDots[0].channel != 15 || (second.channel != 16 && !emptySecond))
         return fail("finishing dot counts name other channels");
       job_.hasFinishingDots = true;
       job_.finishingAmount = be32(e.payload + 64);

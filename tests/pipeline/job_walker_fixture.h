@@ -105,6 +105,9 @@ struct WalkAllowances {
   // Layout records whose first 16 bytes differ from their layer's graphics
   // start (the base stacking's first record, the stacking pause 0xFFFFFFFF).
   bool layoutRecordsDifferFromStarts = false;
+  // A finishing dot-count command 0x00A7 holding channel 15 alone (the
+  // stacking's sums; channel 16 is not written).
+  bool finishingCountsChannel15Only = false;
 };
 
 // Walks a whole job held in memory / in a file.
