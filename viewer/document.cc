@@ -144,7 +144,7 @@ void Document::buildControls() {
   QMenu* fileMenu = menuBar()->addMenu(qtText("IDS_MENU_FILE"));
   fileMenu->addAction(qtText("IDS_MENU_OPEN"), this, [this] { mHost.openWithPanel(this); });
   fileMenu->addAction(qtText("IDS_MENU_CLOSE"), this, &QWidget::close);
-  fileMenu->addAction(qtText("IDS_MENU_QUIT"), qApp, &QCoreApplication::quit);
+  fileMenu->addAction(qtText("IDS_MENU_QUIT"), this, [this] { mHost.quit(); });
 
   connect(buttonLayer, &QComboBox::currentIndexChanged, this, [this] { changeLayer(); });
   connect(checkWhite, &QCheckBox::toggled, this, [this] { changeView(); });
@@ -468,10 +468,13 @@ void Document::startBackgroundRender() {
 }
 
 void Document::closeEvent(QCloseEvent* event) {
-  if (colourPanel != nullptr) colourPanel->close();
-  // A cache job goes with its window unless it was saved; only the file
-  // this window shows is removed.
-  if (!mTitled && !mSaved && fileIdOf(mFile) == mId) ::unlink(mFile.c_str());
+  if (colourPanel != nullptr) {
+    colourPanel->disconnect(this);  // no new picture for a closing window
+    colourPanel->close();
+  }
+  // A cache job goes with its window unless it was saved or the viewer is
+  // quitting; only the file this window shows is removed.
+  if (!mTitled && !mSaved && !mHost.quitting() && fileIdOf(mFile) == mId) ::unlink(mFile.c_str());
   mHost.documentClosed(this);
   event->accept();
 }

@@ -40,6 +40,11 @@ class DocumentHost {
   virtual void documentClosed(class Document* document) = 0;
   // Returns the drop handler of every window.
   virtual DropHandler* dropHandler() = 0;
+  // The Quit menu: ends the viewer.
+  virtual void quit() = 0;
+  // True once the viewer is ending: windows then close without removing
+  // their cache jobs (they reopen at the next launch).
+  virtual bool quitting() const = 0;
 };
 
 class Document : public QMainWindow, public MyScrollDelegate {
