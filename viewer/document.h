@@ -92,6 +92,7 @@ class Document : public QMainWindow, public MyScrollDelegate {
   void setScale();
   void setStatus();
   void setDetail();
+  void setMinimum();
   void changeLayer();
   void changeView();
   void changeZoom();
@@ -108,7 +109,9 @@ class Document : public QMainWindow, public MyScrollDelegate {
   bool mTitled;
   FileId mId;
   QColor mColour;
+  QColor mColourBeforePanel;  // restored when the colour panel is cancelled
   bool mSaved = false;
+  int mStatusBottom = 0;  // lowest edge of the status column
 
   // Background render: one at a time per document; the last colour chosen
   // while one ran is rendered after it.
