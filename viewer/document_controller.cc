@@ -150,6 +150,17 @@ void DocumentController::updateStartWindow() {
   mStart->setVisible(documents().empty());
 }
 
+void DocumentController::bringToFront() {
+  const std::vector<Document*> open = documents();
+  std::vector<QWidget*> windows(open.begin(), open.end());
+  if (windows.empty()) windows.push_back(mStart);
+  for (QWidget* w : windows) {
+    w->show();
+    w->raise();
+  }
+  windows.back()->activateWindow();
+}
+
 void DocumentController::quit() {
   // Qt closes every window on the way out; the cache jobs of open windows
   // stay for the next launch.

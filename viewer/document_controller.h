@@ -54,6 +54,8 @@ class DocumentController : public QObject, public DocumentHost, public DropHandl
 
   // Shows the start window when no document is open, hides it otherwise.
   void updateStartWindow();
+  // Brings the document windows, or the start window, to the front.
+  void bringToFront();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -13,7 +13,10 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   qvr::viewer::QtDialogs dialogs;
   const char* trace = std::getenv("QVR7M_VIEWER_TRACE");
-  const std::unique_ptr<qvr::viewer::Viewer> viewer = qvr::viewer::startViewer(
+  // A launch while a viewer of the same cache folder runs hands its files
+  // to that viewer and ends here.
+  const qvr::viewer::ViewerLaunch launch = qvr::viewer::startViewer(
       dialogs, {qvr::platform::cacheFolder(), trace != nullptr ? trace : "", QApplication::arguments().mid(1)});
+  if (launch.viewer == nullptr) return launch.exitCode;
   return app.exec();
 }

@@ -86,7 +86,8 @@ TEST(ViewerApp, OutlivesItsLastDocumentWindowUntilTheUserQuits) {
   f.writeJob(titled);
   const std::string finished = f.cache + "8.zeq7";
   qvr::test::RecordingDialogs dialogs;
-  const std::unique_ptr<Viewer> viewer = startViewer(dialogs, {f.cache, "", {QString::fromStdString(titled)}});
+  const std::unique_ptr<Viewer> viewer = startViewer(dialogs, {f.cache, "", {QString::fromStdString(titled)}}).viewer;
+  ASSERT_NE(viewer, nullptr);
   DocumentController& c = viewer->controller();
   const LoopResult r = runLoop({
       {[&] { return c.documents().size() == 1; },
@@ -108,7 +109,8 @@ TEST(ViewerApp, OutlivesItsLastDocumentWindowUntilTheUserQuits) {
 TEST(ViewerApp, ClosingTheStartWindowEndsIt) {
   Folder f;
   qvr::test::RecordingDialogs dialogs;
-  const std::unique_ptr<Viewer> viewer = startViewer(dialogs, {f.cache, "", {}});
+  const std::unique_ptr<Viewer> viewer = startViewer(dialogs, {f.cache, "", {}}).viewer;
+  ASSERT_NE(viewer, nullptr);
   DocumentController& c = viewer->controller();
   const LoopResult r = runLoop({
       {[&] { return c.startWindow()->isVisible(); }, [&] { c.startWindow()->close(); }},
