@@ -393,7 +393,8 @@ void Document::setMinimum() {
   double pictureHeight = 1;
   if (px > 0 && py > 0) {
     auto size = [](const QLabel* l) { return l->sizeHint(); };
-    const double needX = std::max(size(labelMinX).width(), size(labelMaxX).width()) + size(labelZeroX).width() + 2 * kGap;
+    const double needX =
+        std::max(size(labelMinX).width(), size(labelMaxX).width()) + size(labelZeroX).width() + 2 * kGap;
     const double needY =
         std::max(size(labelMinY).height(), size(labelMaxY).height()) + size(labelZeroY).height() + 2 * kGap;
     const double scale = std::max(needX / px, needY / py);

@@ -301,7 +301,8 @@ TEST(DocumentWindows, ALateRenderNeverReplacesThePictureOfNewerControls) {
       {"White only ticked", [](Document* d) { child<QCheckBox>(d, "checkWhite")->setChecked(true); }, {}},
       {"the first layer chosen", [](Document* d) { child<QComboBox>(d, "buttonLayer")->setCurrentIndex(0); }, {}},
       {"colours chosen", [](Document*) {}, {Qt::blue, Qt::green}},
-      {"colours and White only", [](Document* d) { child<QCheckBox>(d, "checkWhite")->setChecked(true); },
+      {"colours and White only",
+       [](Document* d) { child<QCheckBox>(d, "checkWhite")->setChecked(true); },
        {Qt::blue, Qt::cyan}},
   };
   for (const Case& c : cases) {
@@ -406,8 +407,8 @@ TEST(DocumentWindows, MinimumSizeAndTheReturnKey) {
     for (size_t i = 0; i < shown.size(); ++i) {
       const auto& [w, a] = shown[i];
       EXPECT_TRUE(view->rect().contains(w->geometry()))
-          << name << ": " << w->objectName().toStdString() << " at " << a.x() << "," << a.y() << " " << a.width()
-          << "x" << a.height();
+          << name << ": " << w->objectName().toStdString() << " at " << a.x() << "," << a.y() << " " << a.width() << "x"
+          << a.height();
       for (size_t j = i + 1; j < shown.size(); ++j) {
         EXPECT_FALSE(a.intersects(shown[j].second))
             << name << ": " << w->objectName().toStdString() << " on " << shown[j].first->objectName().toStdString();

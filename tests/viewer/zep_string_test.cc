@@ -108,8 +108,8 @@ TEST(ZepString, PlatenHeightsByIndex) {
   const struct {
     int index;
     const char* expected;
-  } cases[] = {{0, " A"}, {3, " D"}, {7, " H"}, {8, "-"}, {12, "-"}, {17, "-"}, {18, "Thin platen"}, {19, "-"},
-               {200, "-"}, {-1, "-"}};
+  } cases[] = {{0, " A"}, {3, " D"},           {7, " H"}, {8, "-"},   {12, "-"},
+               {17, "-"}, {18, "Thin platen"}, {19, "-"}, {200, "-"}, {-1, "-"}};
   for (const auto& c : cases) {
     Job j;
     j.f.mPlatenHeightGiven = 1;
