@@ -12,9 +12,11 @@
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 #include <cstring>
 
 #include "library/zep_file.h"
@@ -65,6 +67,7 @@ Document::Document(DocumentHost& host, std::unique_ptr<ZepString> job, std::stri
   setScale();
   setStatus();
   setDetail();
+  setMinimum();
 }
 
 Document::~Document() {
@@ -144,7 +147,7 @@ void Document::buildControls() {
   QMenu* fileMenu = menuBar()->addMenu(qtText("IDS_MENU_FILE"));
   fileMenu->addAction(qtText("IDS_MENU_OPEN"), this, [this] { mHost.openWithPanel(this); });
   fileMenu->addAction(qtText("IDS_MENU_CLOSE"), this, &QWidget::close);
-  fileMenu->addAction(qtText("IDS_MENU_QUIT"), qApp, &QCoreApplication::quit);
+  fileMenu->addAction(qtText("IDS_MENU_QUIT"), this, [this] { mHost.quit(); });
 
   connect(buttonLayer, &QComboBox::currentIndexChanged, this, [this] { changeLayer(); });
   connect(checkWhite, &QCheckBox::toggled, this, [this] { changeView(); });
@@ -157,12 +160,30 @@ void Document::buildControls() {
       colourPanel = new QColorDialog(mColour, this);
       colourPanel->setObjectName("colourPanel");
       connect(colourPanel, &QColorDialog::currentColorChanged, this, &Document::setGarmentColour);
+      // Cancel (or the close box) puts back the colour the window had when
+      // the panel opened, and with it its picture.
+      connect(colourPanel, &QColorDialog::rejected, this, [this] {
+        if (mColour != mColourBeforePanel) setGarmentColour(mColourBeforePanel);
+      });
+    }
+    if (!colourPanel->isVisible()) {
+      mColourBeforePanel = mColour;
+      const QSignalBlocker block(colourPanel);
+      colourPanel->setCurrentColor(mColour);
     }
     colourPanel->show();
+    colourPanel->raise();
   });
   connect(buttonDetail, &QPushButton::clicked, this, &Document::pushDetails);
   connect(buttonClose, &QPushButton::clicked, panelDetail, &QDialog::accept);
   connect(buttonFile, &QPushButton::clicked, this, &Document::pushBrowse);
+  // Return is the key of Open... or Save...: a default button works only in
+  // a dialog, so the window carries the keys.
+  for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+    auto* shortcut = new QShortcut(key, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, &Document::pushBrowse);
+  }
   connect(buttonCancel, &QPushButton::clicked, this, &QWidget::close);
   connect(buttonSend, &QPushButton::clicked, this, &Document::pushSend);
 }
@@ -173,7 +194,7 @@ void Document::setWindow() {
   buttonSend->setVisible(b.sendVisible);
   buttonSend->setText(qtText(b.sendTitleKey.c_str()));
   buttonFile->setText(qtText(b.fileTitleKey.c_str()));
-  buttonFile->setDefault(true);  // Return
+  buttonFile->setDefault(true);  // drawn as the window's Return button
   buttonCancel->setText(qtText("IDS_BUTTON_CANCEL"));
   buttonDetail->setText(qtText("IDS_BUTTON_DETAIL"));
   labelLayer->setText(qtText("IDS_STATIC_LAYER"));
@@ -343,7 +364,47 @@ void Document::setScale() {
 }
 
 void Document::setStatus() {
-  placeStatusColumn(view, statusColumn(*mZep), buttonDetail);
+  const std::vector<QWidget*> placed = placeStatusColumn(view, statusColumn(*mZep), buttonDetail);
+  mStatusBottom = buttonDetail->geometry().bottom() + 1;
+  for (const QWidget* w : placed) mStatusBottom = std::max(mStatusBottom, w->geometry().bottom() + 1);
+}
+
+// The smallest window in which every control is whole and apart, from the
+// places the layout gives them: the bottom row (placed from the left) and the
+// window's buttons (from the right edge) side by side, the status column
+// (from the top) above the foot of the window, and a platen large enough that
+// its edge and zero labels stay apart.
+void Document::setMinimum() {
+  constexpr int kGap = 8;
+  int row = 0;
+  for (const QWidget* w : {static_cast<QWidget*>(labelBackground), static_cast<QWidget*>(colorBackground),
+                           static_cast<QWidget*>(labelLayer), static_cast<QWidget*>(buttonLayer),
+                           static_cast<QWidget*>(checkWhite), static_cast<QWidget*>(checkSpecial)}) {
+    if (!w->isHidden()) row = std::max(row, w->x() + w->width());
+  }
+  int buttons = 20;  // setResize's margin and spacing
+  for (const QPushButton* b : {buttonCancel, buttonFile, buttonSend})
+    if (!b->isHidden()) buttons += b->width() + 8;
+  // The edge labels sit on the platen's edges, the zero labels on its centre
+  // lines; the scale follows platenRect.
+  const int px = mZep->platenX();
+  const int py = mZep->platenY();
+  double pictureWidth = 1;
+  double pictureHeight = 1;
+  if (px > 0 && py > 0) {
+    auto size = [](const QLabel* l) { return l->sizeHint(); };
+    const double needX =
+        std::max(size(labelMinX).width(), size(labelMaxX).width()) + size(labelZeroX).width() + 2 * kGap;
+    const double needY =
+        std::max(size(labelMinY).height(), size(labelMaxY).height()) + size(labelZeroY).height() + 2 * kGap;
+    const double scale = std::max(needX / px, needY / py);
+    const bool shared = px < 17 && py < 19;  // drawn at a 16 x 18 platen's scale
+    pictureWidth = std::ceil(scale * (shared ? 16 : px));
+    pictureHeight = std::ceil(scale * (shared ? 18 : py));
+  }
+  const int width = std::max(row + kGap + buttons, static_cast<int>(kPictureMarginX + pictureWidth));
+  const int height = std::max(mStatusBottom + kGap, static_cast<int>(kPictureMarginY + pictureHeight));
+  view->setMinimumSize(width, height);
 }
 
 void Document::setDetail() {
@@ -456,9 +517,15 @@ void Document::startBackgroundRender() {
     const QImage image = layerImage(*mZep, colour, layer, white, special, kRenderThreads);
     QMetaObject::invokeMethod(
         this,
-        [this, image, colour] {
+        [this, image, colour, layer, white, special] {
           if (mRenderThread.joinable()) mRenderThread.join();
-          showPicture(image);
+          // A picture of a layer or view the window no longer shows is
+          // dropped: the main thread has drawn the one it shows. One of an
+          // older colour is shown, and the last colour follows.
+          if (buttonLayer->currentIndex() == layer && checkWhite->isChecked() == white &&
+              checkSpecial->isChecked() == special) {
+            showPicture(image);
+          }
           mRendering = false;
           // A colour chosen while this one rendered is rendered now.
           if (mColour != colour) startBackgroundRender();
@@ -468,10 +535,13 @@ void Document::startBackgroundRender() {
 }
 
 void Document::closeEvent(QCloseEvent* event) {
-  if (colourPanel != nullptr) colourPanel->close();
-  // A cache job goes with its window unless it was saved; only the file
-  // this window shows is removed.
-  if (!mTitled && !mSaved && fileIdOf(mFile) == mId) ::unlink(mFile.c_str());
+  if (colourPanel != nullptr) {
+    colourPanel->disconnect(this);  // no new picture for a closing window
+    colourPanel->close();
+  }
+  // A cache job goes with its window unless it was saved or the viewer is
+  // quitting; only the file this window shows is removed.
+  if (!mTitled && !mSaved && !mHost.quitting() && fileIdOf(mFile) == mId) ::unlink(mFile.c_str());
   mHost.documentClosed(this);
   event->accept();
 }

@@ -40,6 +40,11 @@ class DocumentHost {
   virtual void documentClosed(class Document* document) = 0;
   // Returns the drop handler of every window.
   virtual DropHandler* dropHandler() = 0;
+  // The Quit menu: ends the viewer.
+  virtual void quit() = 0;
+  // True once the viewer is ending: windows then close without removing
+  // their cache jobs (they reopen at the next launch).
+  virtual bool quitting() const = 0;
 };
 
 class Document : public QMainWindow, public MyScrollDelegate {
@@ -87,6 +92,7 @@ class Document : public QMainWindow, public MyScrollDelegate {
   void setScale();
   void setStatus();
   void setDetail();
+  void setMinimum();
   void changeLayer();
   void changeView();
   void changeZoom();
@@ -103,7 +109,9 @@ class Document : public QMainWindow, public MyScrollDelegate {
   bool mTitled;
   FileId mId;
   QColor mColour;
+  QColor mColourBeforePanel;  // restored when the colour panel is cancelled
   bool mSaved = false;
+  int mStatusBottom = 0;  // lowest edge of the status column
 
   // Background render: one at a time per document; the last colour chosen
   // while one ran is rendered after it.

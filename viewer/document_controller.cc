@@ -27,8 +27,12 @@ DocumentController::DocumentController(Dialogs& dialogs, std::string tracePath)
   connect(open, &QPushButton::clicked, this, [this] { openWithPanel(mStart); });
   QMenu* file = mStart->menuBar()->addMenu(qtText("IDS_MENU_FILE"));
   file->addAction(qtText("IDS_MENU_OPEN"), this, [this] { openWithPanel(mStart); });
-  file->addAction(qtText("IDS_MENU_QUIT"), qApp, &QCoreApplication::quit);
+  file->addAction(qtText("IDS_MENU_QUIT"), this, &DocumentController::quit);
   mStart->resize(360, 160);
+  // The viewer runs on after its last document window closes (the start
+  // window shows, and finished jobs still open); closing the start window
+  // ends it.
+  mStart->installEventFilter(this);
 }
 
 DocumentController::~DocumentController() {
@@ -144,6 +148,29 @@ void DocumentController::performDrop(const std::vector<std::string>& paths) {
 
 void DocumentController::updateStartWindow() {
   mStart->setVisible(documents().empty());
+}
+
+void DocumentController::bringToFront() {
+  const std::vector<Document*> open = documents();
+  std::vector<QWidget*> windows(open.begin(), open.end());
+  if (windows.empty()) windows.push_back(mStart);
+  for (QWidget* w : windows) {
+    w->show();
+    w->raise();
+  }
+  windows.back()->activateWindow();
+}
+
+void DocumentController::quit() {
+  // Qt closes every window on the way out; the cache jobs of open windows
+  // stay for the next launch.
+  mQuitting = true;
+  QCoreApplication::quit();
+}
+
+bool DocumentController::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == mStart && event->type() == QEvent::Close && !mQuitting) quit();
+  return QObject::eventFilter(watched, event);
 }
 
 void DocumentController::trace(const char* what, const Document& document) const {

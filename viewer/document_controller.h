@@ -45,12 +45,20 @@ class DocumentController : public QObject, public DocumentHost, public DropHandl
   void openWithPanel(QWidget* parent) override;
   void documentClosed(Document* document) override;
   DropHandler* dropHandler() override { return this; }
+  // Ends the viewer (the Quit menu, or the user closing the start window).
+  void quit() override;
+  bool quitting() const override { return mQuitting; }
   // DropHandler
   bool acceptsDrop(const std::vector<std::string>& paths) override;
   void performDrop(const std::vector<std::string>& paths) override;
 
   // Shows the start window when no document is open, hides it otherwise.
   void updateStartWindow();
+  // Brings the document windows, or the start window, to the front.
+  void bringToFront();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   Document* findDocument(const std::string& path, FileId id) const;
@@ -64,6 +72,7 @@ class DocumentController : public QObject, public DocumentHost, public DropHandl
   QSocketNotifier* mNotifier = nullptr;
   std::vector<QPointer<Document>> mDocuments;
   QMainWindow* mStart = nullptr;
+  bool mQuitting = false;
 };
 
 }  // namespace qvr::viewer

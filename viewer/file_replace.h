@@ -7,10 +7,13 @@
 
 namespace qvr::viewer {
 
-// Moves `from` to `to`, replacing a file at `to`: a rename, or across file
-// systems a copy to a temporary file beside `to`, synced and renamed over it,
-// then the removal of `from`. A directory at `to` is never replaced. Returns
-// 0, or the errno of the failure (`from` is then where it was).
+// Moves `from` to `to`, replacing a file at `to`, so that the result belongs
+// to the saving user with the mode of a file the user made (0666 less the
+// umask): a job of another owner, or one on another file system, is copied
+// into a new file beside `to` (O_CREAT | O_EXCL, 0666), synced and renamed
+// over it, and only then removed; the user's own job is renamed and given
+// that mode. A directory at `to` is never replaced. Returns 0, or the errno
+// of the failure (`from` and a file at `to` are then as they were).
 int moveReplacing(const std::string& from, const std::string& to);
 
 }  // namespace qvr::viewer

@@ -7,23 +7,16 @@
 
 #include "platform/folders.h"
 #include "viewer/dialogs.h"
-#include "viewer/document_controller.h"
+#include "viewer/viewer_app.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QApplication::setApplicationName("QVR7mFileViewer");
-  QApplication::setApplicationDisplayName(qvr::viewer::qtText("IDS_APP_NAME"));
-  QApplication::setDesktopFileName("com.vantor.qvr7m.fileviewer");
-  QApplication::setQuitOnLastWindowClosed(false);
   qvr::viewer::QtDialogs dialogs;
   const char* trace = std::getenv("QVR7M_VIEWER_TRACE");
-  qvr::viewer::DocumentController controller(dialogs, trace != nullptr ? trace : "");
-  for (const QString& path : QApplication::arguments().mid(1)) controller.openTitled(path.toStdString());
-  controller.startIntake(qvr::platform::cacheFolder());
-  controller.updateStartWindow();
-  // Closing the start window with no document open ends the viewer.
-  QObject::connect(&app, &QApplication::lastWindowClosed, &app, [&controller] {
-    if (controller.documents().empty()) QApplication::quit();
-  });
+  // A launch while a viewer of the same cache folder runs hands its files
+  // to that viewer and ends here.
+  const qvr::viewer::ViewerLaunch launch = qvr::viewer::startViewer(
+      dialogs, {qvr::platform::cacheFolder(), trace != nullptr ? trace : "", QApplication::arguments().mid(1)});
+  if (launch.viewer == nullptr) return launch.exitCode;
   return app.exec();
 }

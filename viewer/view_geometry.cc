@@ -39,8 +39,8 @@ PointUp keepCentreScroll(const RectUp& visible, SizeUp frame, SizeUp newSize) {
 
 RectUp platenRect(const RectUp& viewFrame, int platenX, int platenY) {
   // Margins: the status column on the left, the controls below.
-  const double w = std::max(0.0, viewFrame.x + viewFrame.width - 495);
-  const double h = std::max(0.0, viewFrame.y + viewFrame.height - 158);
+  const double w = std::max(0.0, viewFrame.x + viewFrame.width - kPictureMarginX);
+  const double h = std::max(0.0, viewFrame.y + viewFrame.height - kPictureMarginY);
   if (platenX <= 0 || platenY <= 0) return {(w * 0.5) + 450, h + 126, 0, 0};
   const double scale = platenX < 17 && platenY < 19 ? std::min(w / 16, h / 18) : std::min(w / platenX, h / platenY);
   const double pw = platenX * scale;

@@ -41,6 +41,10 @@ RectUp verticalTickRect(const Tick& tick, const RectUp& area);
 // rectangle stays there when the frame grows from `frame` to `newSize`.
 PointUp keepCentreScroll(const RectUp& visible, SizeUp frame, SizeUp newSize);
 
+// The parts of a document view's width and height outside its preview area.
+inline constexpr double kPictureMarginX = 495;
+inline constexpr double kPictureMarginY = 158;
+
 // The platen rectangle in a document view of the given frame (the preview
 // area is the frame less fixed margins; a window smaller than them gives an
 // empty rectangle). Platens up to 16 x 18 share that platen's scale.

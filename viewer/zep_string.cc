@@ -151,12 +151,15 @@ std::string ZepString::PlatenSize() const {
 
 std::string ZepString::PlatenHeight() const {
   if (zep().mPlatenHeightGiven == 0) return text("IDS_EDIT_UNSPECIFY");
+  // Two characters for each height 0 to 7, then from character 16 the
+  // label of height 18; no other index has a text.
   const std::string heights = text("IDS_EDIT_HEIGHT");
   const std::vector<std::string_view> label = characters(heights);
   const int index = zep().mPlatenHeightIndex;
+  if ((index < 0 || index > 7) && index != 18) return kNotApplicable;
   const std::size_t first = index == 18 ? 16 : 2 * static_cast<std::size_t>(index);
   const std::size_t last = index == 18 ? label.size() : first + 2;
-  if (index < 0 || last > label.size() || first >= last) return kNotApplicable;
+  if (last > label.size() || first >= last) return kNotApplicable;
   std::string out;
   for (std::size_t i = first; i < last; ++i) out.append(label[i]);
   return out;

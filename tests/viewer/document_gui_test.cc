@@ -7,14 +7,17 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 
 #include "library/job_files_fixture.h"
@@ -22,6 +25,7 @@
 #include "viewer/dialogs.h"
 #include "viewer/document_controller.h"
 #include "viewer/layer_image.h"
+#include "viewer/recording_dialogs.h"
 #include "viewer/viewer_strings.h"
 
 namespace {
@@ -29,30 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace qvr::viewer;
 
-class RecordingDialogs : public Dialogs {
- public:
-  void alert(QWidget*, const QString& text) override { alerts.push_back(text.toStdString()); }
-  QString chooseFileToOpen(QWidget*) override { return openPath; }
-  QString chooseSavePath(QWidget*, const QString& name, const QString& extension) override {
-    suggested = name.toStdString() + "." + extension.toStdString();
-    return savePath;
-  }
-  int choosePrinter(QWidget*, const QStringList& queues) override {
-    offered = queues;
-    return printer;
-  }
-  void runPanel(QDialog* panel) override {
-    panel->show();
-    panels.push_back(panel);
-  }
-  std::vector<QDialog*> panels;
-  std::vector<std::string> alerts;
-  QString openPath;
-  QString savePath;
-  std::string suggested;
-  QStringList offered;
-  int printer = -1;
-};
+using qvr::test::RecordingDialogs;
 
 struct Fixture {
   Fixture() {
@@ -302,6 +283,151 @@ TEST(DocumentWindows, TheWindowStaysResponsiveWhileARenderRuns) {
   EXPECT_TRUE(d->isRendering()) << "the queued call ran while the render was held";
   release.set_value();
   EXPECT_TRUE(QTest::qWaitFor([&] { return !d->isRendering(); }, 5000));
+}
+
+// A render held back while the view controls change: its picture is of
+// controls the window no longer shows, so the picture the main thread drew
+// for them stays. Colours chosen meanwhile still end in the last one.
+TEST(DocumentWindows, ALateRenderNeverReplacesThePictureOfNewerControls) {
+  Fixture f;
+  qvr::test::JobPlan plan = qvr::test::makePlan(2, 4, 4);
+  plan.bands = {{0, 6, 0, 1200, 0, 300, 0xFF}, {2, 2, 0, 1800, 0, 200, 0x5A}};
+  const std::string path = f.fileJob("late.zeq7", plan);
+  struct Case {
+    const char* name;
+    std::function<void(Document*)> change;
+    std::vector<QColor> coloursWhileHeld;
+  } cases[] = {
+      {"White only ticked", [](Document* d) { child<QCheckBox>(d, "checkWhite")->setChecked(true); }, {}},
+      {"the first layer chosen", [](Document* d) { child<QComboBox>(d, "buttonLayer")->setCurrentIndex(0); }, {}},
+      {"colours chosen", [](Document*) {}, {Qt::blue, Qt::green}},
+      {"colours and White only",
+       [](Document* d) { child<QCheckBox>(d, "checkWhite")->setChecked(true); },
+       {Qt::blue, Qt::cyan}},
+  };
+  for (const Case& c : cases) {
+    Document* d = f.controller->openTitled(path);
+    ASSERT_NE(d, nullptr);
+    auto* layer = child<QComboBox>(d, "buttonLayer");
+    auto* white = child<QCheckBox>(d, "checkWhite");
+    const QImage redAsStarted = layerImage(d->job(), Qt::red, layer->currentIndex(), white->isChecked(), false);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    d->setBackgroundRenderHook([released] { released.wait(); });
+    d->setGarmentColour(Qt::red);
+    ASSERT_TRUE(d->isRendering()) << c.name;
+    for (const QColor& colour : c.coloursWhileHeld) d->setGarmentColour(colour);
+    c.change(d);
+    release.set_value();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d->isRendering(); }, 5000)) << c.name;
+    QApplication::processEvents();
+    const QColor last = c.coloursWhileHeld.empty() ? QColor(Qt::red) : c.coloursWhileHeld.back();
+    const QImage expected = layerImage(d->job(), last, layer->currentIndex(), white->isChecked(), false);
+    EXPECT_EQ(child<MyImageView>(d, "imageView")->image(), expected) << c.name;
+    EXPECT_NE(expected, redAsStarted) << c.name << ": the change shows in the picture";
+    d->close();
+    QApplication::processEvents();
+  }
+}
+
+// Cancel in the colour panel puts back the colour the window had when the
+// panel opened, and its picture; the panel reopens on the window's colour.
+TEST(DocumentWindows, CancelInTheColourPanelRestoresTheColour) {
+  Fixture f;
+  Document* d = f.controller->openTitled(f.fileJob("cancel.zeq7", qvr::test::makePlan(2)));
+  ASSERT_NE(d, nullptr);
+  auto* image = child<MyImageView>(d, "imageView");
+  const QColor before = d->garmentColour();
+  const QImage picture = image->image();
+  auto settled = [d] { return QTest::qWaitFor([d] { return !d->isRendering(); }, 5000); };
+  child<QPushButton>(d, "colorBackground")->click();
+  auto* panel = d->findChild<QColorDialog*>("colourPanel");
+  ASSERT_NE(panel, nullptr);
+  panel->setCurrentColor(Qt::blue);
+  ASSERT_TRUE(settled());
+  ASSERT_EQ(d->garmentColour(), QColor(Qt::blue));
+  panel->setCurrentColor(Qt::green);
+  ASSERT_TRUE(settled());
+  panel->reject();
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(d->garmentColour(), before);
+  EXPECT_EQ(image->image(), picture);
+
+  child<QPushButton>(d, "colorBackground")->click();
+  EXPECT_EQ(panel->currentColor(), before) << "the panel reopens on the window's colour";
+  // OK keeps the colour chosen.
+  panel->setCurrentColor(Qt::yellow);
+  panel->accept();
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(d->garmentColour(), QColor(Qt::yellow));
+  child<QPushButton>(d, "colorBackground")->click();
+  EXPECT_EQ(panel->currentColor(), QColor(Qt::yellow));
+  panel->reject();
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(d->garmentColour(), QColor(Qt::yellow));
+}
+
+// At its minimum size a white-and-colour job's window shows every control
+// whole and apart; Return and Enter open the open panel of a titled window
+// and the save panel of a cache job's.
+TEST(DocumentWindows, MinimumSizeAndTheReturnKey) {
+  Fixture f;
+  const std::string titled = f.fileJob("small.zeq7", qvr::test::makePlan(2));
+  const std::string cached = f.fileJob("9.zeq7", qvr::test::makePlan(2));
+  ::chmod(cached.c_str(), 0777);
+  for (bool isTitled : {true, false}) {
+    const char* name = isTitled ? "titled" : "cache job";
+    Document* d = nullptr;
+    if (isTitled) {
+      d = f.controller->openTitled(titled);
+    } else {
+      f.controller->openFileOutput(cached);
+      d = f.controller->documents().empty() ? nullptr : f.controller->documents().back();
+    }
+    ASSERT_NE(d, nullptr) << name;
+    ASSERT_EQ(d->isTitled(), isTitled);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+    d->resize(1, 1);
+    QApplication::processEvents();
+    EXPECT_EQ(d->size(), d->minimumSize()) << name;
+    const QWidget* view = d->centralWidget();
+    // A label is measured by the text it draws: the status column's rows,
+    // 18 high, lie 16 apart in a white job's column.
+    std::vector<std::pair<QWidget*, QRect>> shown;
+    for (QWidget* w : view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (!w->isVisible()) continue;
+      QRect r = w->geometry();
+      if (auto* label = qobject_cast<QLabel*>(w)) {
+        const QSize text = label->fontMetrics().size(0, label->text());
+        r = QStyle::alignedRect(Qt::LeftToRight, label->alignment(), text, r).intersected(r);
+      }
+      shown.emplace_back(w, r);
+    }
+    EXPECT_GT(shown.size(), 30u) << name;
+    for (size_t i = 0; i < shown.size(); ++i) {
+      const auto& [w, a] = shown[i];
+      EXPECT_TRUE(view->rect().contains(w->geometry()))
+          << name << ": " << w->objectName().toStdString() << " at " << a.x() << "," << a.y() << " " << a.width() << "x"
+          << a.height();
+      for (size_t j = i + 1; j < shown.size(); ++j) {
+        EXPECT_FALSE(a.intersects(shown[j].second))
+            << name << ": " << w->objectName().toStdString() << " on " << shown[j].first->objectName().toStdString();
+      }
+    }
+    d->grab().save(QString::fromStdString(std::string(QVR7M_BINARY_DIR) + "/viewer-pictures/window_minimum_" +
+                                          (isTitled ? "titled" : "cache") + ".png"));
+
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d)) << name;
+    int& panels = isTitled ? f.dialogs.openPanels : f.dialogs.savePanels;
+    const int before = panels;
+    QTest::keyClick(d, Qt::Key_Return);
+    EXPECT_EQ(panels, before + 1) << name << ": Return";
+    QTest::keyClick(d, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(panels, before + 2) << name << ": Enter";
+    d->close();
+    QApplication::processEvents();
+  }
 }
 
 }  // namespace

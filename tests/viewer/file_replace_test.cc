@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -77,6 +78,50 @@ TEST(FileReplace, CopiesAcrossFileSystems) {
   EXPECT_FALSE(fs::exists(job));
   // No temporary file is left beside the saved one.
   EXPECT_EQ(std::distance(fs::directory_iterator(home.path), fs::directory_iterator()), 1);
+}
+
+// A saved job belongs to the saving user with the mode of a file the user
+// made, whoever wrote the cache job (the print system, with the hand-over
+// mode 0777) and wherever it lay.
+TEST(FileReplace, TheSavedJobIsTheUsersOwn) {
+  const mode_t oldMask = ::umask(027);
+  struct Case {
+    const char* name;
+    const char* cacheBase;
+    bool otherOwner;
+  } cases[] = {
+      {"own job, one file system", "/tmp", false},
+      {"print system's job, one file system", "/tmp", true},
+      {"own job, two file systems", "/dev/shm", false},
+      {"print system's job, two file systems", "/dev/shm", true},
+  };
+  for (const Case& c : cases) {
+    if (c.otherOwner && ::geteuid() != 0) continue;  // only root can give a file away
+    TempDir cache(c.cacheBase);
+    TempDir home("/tmp");
+    struct stat a, b;
+    ASSERT_FALSE(home.path.empty());
+    if (cache.path.empty() || ::stat(cache.path.c_str(), &a) != 0 || ::stat(home.path.c_str(), &b) != 0 ||
+        (a.st_dev == b.st_dev) != (std::string(c.cacheBase) == "/tmp")) {
+      continue;  // /dev/shm shares the device of /tmp here
+    }
+    const fs::path job = cache.path / "1.zeq7";
+    write(job, "job bytes");
+    if (c.otherOwner) {
+      ASSERT_EQ(::chown(job.c_str(), 65534, 65534), 0) << c.name;
+    }
+    ASSERT_EQ(::chmod(job.c_str(), 0777), 0);
+    write(home.path / "old.zeq7", "old job");
+    ASSERT_EQ(moveReplacing(job, home.path / "old.zeq7"), 0) << c.name;
+    struct stat saved;
+    ASSERT_EQ(::stat((home.path / "old.zeq7").c_str(), &saved), 0);
+    EXPECT_EQ(saved.st_uid, ::geteuid()) << c.name;
+    EXPECT_EQ(saved.st_mode & 07777, 0640u) << c.name;
+    EXPECT_EQ(read(home.path / "old.zeq7"), "job bytes") << c.name;
+    EXPECT_FALSE(fs::exists(job)) << c.name;
+    EXPECT_EQ(std::distance(fs::directory_iterator(home.path), fs::directory_iterator()), 1) << c.name;
+  }
+  ::umask(oldMask);
 }
 
 }  // namespace

@@ -86,6 +86,40 @@ TEST(ViewerColours, ColourPixelsComposeAsTheLibraryChoosesTheirCube) {
   EXPECT_EQ(run(MatViewerColor_AdvancedCM_WCMY, cyan, 64, 0, kRed), (Bytes{library[0], library[1], library[2]}));
 }
 
+// The blending members below full white, on a coloured garment: the cube
+// colour the library chooses for the pixel, blended with the garment at the
+// white's gamma opacity a, b = e a / 255 + (255 - a) u / 255.
+TEST(ViewerColours, BlendingMembersMixInTheGarmentBelowFullWhite) {
+  const int u[3] = {0x20, 0x60, 0xC0};  // blue, green, red
+  const uint32_t garment = static_cast<uint32_t>(u[0] << 16 | u[1] << 8 | u[2]);
+  const struct {
+    const char* name;
+    MatColorFunc viewer;
+    MatColorFunc library;
+  } members[] = {
+      {"AdvancedCM_WCMY", MatViewerColor_AdvancedCM_WCMY, MatQuickColor_AdvancedCM_WCMY},
+      {"AdvancedCM_WCMY_HR", MatViewerColor_AdvancedCM_WCMY_HR, MatQuickColor_AdvancedCM_WCMY_HR},
+      {"AdvancedCM_NoBKS", MatViewerColor_AdvancedCM_NoBKS, MatQuickColor_AdvancedCM_NoBKS},
+  };
+  const Bytes pixels[] = {{64, 0, 0, 0}, {20, 40, 0, 0}, {0, 10, 30, 5}};
+  for (const auto& m : members) {
+    for (const Bytes& px : pixels) {
+      for (int w : {4, 16, 32, 48}) {
+        uint8_t library[4];
+        const uint8_t white = static_cast<uint8_t>(w);
+        m.library(library, px.data(), 4, 0, &white, 1, 0, garment);
+        const int a = library[3];
+        ASSERT_EQ(a, qvr::CalW[qvr::kWhiteGammaIndex[static_cast<size_t>(w)]]) << m.name << " white " << w;
+        ASSERT_GT(a, 0);
+        ASSERT_LT(a, 255);
+        Bytes expected(3);
+        for (int k = 0; k < 3; ++k) expected[k] = static_cast<uint8_t>(library[k] * a / 255 + (255 - a) * u[k] / 255);
+        EXPECT_EQ(run(m.viewer, px, w, 0, garment), expected) << m.name << " white " << w << " pixel " << int(px[0]);
+      }
+    }
+  }
+}
+
 Bytes reference(const Bytes& bgrBottomUp, int width, int height) {
   Bytes out(bgrBottomUp.size());
   const size_t stride = static_cast<size_t>(width) * 3;

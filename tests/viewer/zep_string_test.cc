@@ -37,12 +37,6 @@ TEST(ZepString, TextsFollowTheirFormatsAndConditions) {
   const std::string on = text("IDS_EDIT_ON");
   const TextCase cases[] = {
       {"height unspecified", [](CZepFile&) {}, &ZepString::PlatenHeight, text("IDS_EDIT_UNSPECIFY")},
-      {"height 3", [](CZepFile& f) { f.mPlatenHeightGiven = 1, f.mPlatenHeightIndex = 3; }, &ZepString::PlatenHeight,
-       text("IDS_EDIT_HEIGHT").substr(6, 2)},
-      {"height 18", [](CZepFile& f) { f.mPlatenHeightGiven = 1, f.mPlatenHeightIndex = 18; }, &ZepString::PlatenHeight,
-       text("IDS_EDIT_HEIGHT").substr(16)},
-      {"height beyond the text", [](CZepFile& f) { f.mPlatenHeightGiven = 1, f.mPlatenHeightIndex = 200; },
-       &ZepString::PlatenHeight, "-"},
       {"reversal", [](CZepFile& f) { f.mPrintMethod = 1; }, &ZepString::PrintMethod, text("IDS_EDIT_METHOD_REVERSAL")},
       {"cut sheet", [](CZepFile& f) { f.mPrintMethod = 2, f.mRollKind = 2; }, &ZepString::PrintMethod,
        text("IDS_EDIT_METHOD_SHEET")},
@@ -105,6 +99,22 @@ TEST(ZepString, TextsFollowTheirFormatsAndConditions) {
     Job j;
     c.set(j.f);
     EXPECT_EQ((j.job.*c.op)(), c.expected) << c.name;
+  }
+}
+
+// Heights 0 to 7 read as the print settings name them, 18 has its own label,
+// and no other index borrows characters of that label.
+TEST(ZepString, PlatenHeightsByIndex) {
+  const struct {
+    int index;
+    const char* expected;
+  } cases[] = {{0, " A"}, {3, " D"},           {7, " H"}, {8, "-"},   {12, "-"},
+               {17, "-"}, {18, "Thin platen"}, {19, "-"}, {200, "-"}, {-1, "-"}};
+  for (const auto& c : cases) {
+    Job j;
+    j.f.mPlatenHeightGiven = 1;
+    j.f.mPlatenHeightIndex = c.index;
+    EXPECT_EQ(j.job.PlatenHeight(), c.expected) << "index " << c.index;
   }
 }
 
