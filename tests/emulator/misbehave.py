@@ -138,5 +138,7 @@ def misbehaving(earlier, answer):
 
 def register(registry):
     for name, answer in (("job", misbehave_job), ("control", misbehave_control)):
+        if name not in registry.channels:  # a registry without the core channels
+            continue
         port, earlier = registry.channels[name]
         registry.channel(name, port, misbehaving(earlier, answer))
