@@ -230,8 +230,8 @@ std::vector<uint8_t> readWrapped(Source& in, AnswerWatch& watch) {
 }
 
 // Bytes already in memory are not held again.
-AnswerWatch unheld(uint32_t jobId = 0) {
-  return AnswerWatch(jobId, std::numeric_limits<std::size_t>::max());
+AnswerWatch unheld() {
+  return AnswerWatch(0, std::numeric_limits<std::size_t>::max());
 }
 
 // A watch for the forms that are not given one.
