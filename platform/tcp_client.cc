@@ -94,7 +94,8 @@ bool TcpClient::waitWritable(std::chrono::milliseconds timeout) {
         continue;
       }
       connected_ = true;
-      // From here the socket blocks for the rest of the exchange.
+      // From here reads block after their poll; sends never block (each
+      // blocked send waits in a poll of its own).
       ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     }
     // A connection the peer has since dropped is still "ready": the send
@@ -106,15 +107,30 @@ bool TcpClient::waitWritable(std::chrono::milliseconds timeout) {
   return false;
 }
 
-std::size_t TcpClient::sendAll(const uint8_t* data, std::size_t size) {
+std::size_t TcpClient::sendAll(const uint8_t* data, std::size_t size, std::chrono::milliseconds stall) {
   std::size_t sent = 0;
   while (sent < size && fd_ >= 0) {
-    const ssize_t n = ::send(fd_, data + sent, size - sent, MSG_NOSIGNAL);
+    const ssize_t n = ::send(fd_, data + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      sent += static_cast<std::size_t>(n);
+      continue;
+    }
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    sent += static_cast<std::size_t>(n);
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || !waitForRoom(stall)) break;
   }
   return sent;
+}
+
+// Waits at most stall for room in the send buffer; an error or hang-up also
+// ends the wait (the next send reports it).
+bool TcpClient::waitForRoom(std::chrono::milliseconds stall) {
+  const auto deadline = Clock::now() + stall;
+  for (;;) {
+    pollfd p{fd_, POLLOUT, 0};
+    const int r = ::poll(&p, 1, remainingMs(deadline));
+    if (r < 0 && errno == EINTR) continue;
+    return r > 0;
+  }
 }
 
 TcpClient::Read TcpClient::readSome(uint8_t* buffer, std::size_t capacity, std::chrono::milliseconds timeout,

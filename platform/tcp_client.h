@@ -28,9 +28,10 @@ class TcpClient {
   // all have refused the wait runs out as a time-out would.
   bool waitWritable(std::chrono::milliseconds timeout);
 
-  // Sends the bytes, blocking, until all are sent or a send returns 0 or
-  // less (EINTR retried). Returns how many bytes went out.
-  std::size_t sendAll(const uint8_t* data, std::size_t size);
+  // Sends the bytes until all are sent, a send fails, or the connection
+  // takes no byte for stall (a peer that stopped reading). Returns how many
+  // bytes went out.
+  std::size_t sendAll(const uint8_t* data, std::size_t size, std::chrono::milliseconds stall);
 
   enum class Read { kData, kClosed, kFailed, kTimedOut };
   // Waits at most timeout for bytes, then makes one recv of at most capacity.
@@ -39,6 +40,7 @@ class TcpClient {
 
  private:
   bool connectNext();
+  bool waitForRoom(std::chrono::milliseconds stall);
   void closeSocket();
 
   std::vector<std::vector<uint8_t>> addresses_;  // sockaddr bytes in resolver order

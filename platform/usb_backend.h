@@ -14,6 +14,7 @@ namespace qvr::platform {
 // Statuses of the USB layer; the layers above compare against these values.
 inline constexpr uint32_t kUsbSuccess = 0;
 inline constexpr uint32_t kUsbBadArgument = 0xE00002C2;      // also: a write that kept failing
+inline constexpr uint32_t kUsbNoMemory = 0xE00002BD;         // the kernel's transfer memory is used up
 inline constexpr uint32_t kUsbExclusiveAccess = 0xE00002C5;  // held by another client
 inline constexpr uint32_t kUsbUnderrun = 0xE00002E7;
 inline constexpr uint32_t kUsbOverrun = 0xE00002E8;

@@ -24,6 +24,8 @@ uint32_t statusOf(int result) {
       return kUsbPipeStalled;
     case LIBUSB_ERROR_OVERFLOW:
       return kUsbOverrun;
+    case LIBUSB_ERROR_NO_MEM:
+      return kUsbNoMemory;
     default:
       return kUsbFailed;
   }

@@ -37,15 +37,21 @@ class MemorySource {
     pos_ += k;
     return k;
   }
-  // Exactly n bytes into out, or false with nothing allocated.
-  bool readAll(std::vector<uint8_t>& out, uint64_t n) {
+  // Exactly n bytes into out, or false with nothing allocated. arrived(k)
+  // is told of the bytes taken.
+  template <typename Arrived>
+  bool readAll(std::vector<uint8_t>& out, uint64_t n, Arrived arrived) {
     if (n > static_cast<uint64_t>(size_ - pos_)) {
       pos_ = size_;
       return false;
     }
     out.assign(data_ + pos_, data_ + pos_ + n);
     pos_ += static_cast<std::size_t>(n);
+    arrived(static_cast<std::size_t>(n));
     return true;
+  }
+  bool readAll(std::vector<uint8_t>& out, uint64_t n) {
+    return readAll(out, n, [](std::size_t) {});
   }
   std::size_t position() const { return pos_; }
   std::size_t remaining() const { return size_ - pos_; }
@@ -77,8 +83,10 @@ class StreamSource {
     if (buf_ == nullptr || n == 0) return 0;
     return static_cast<std::size_t>(buf_->sgetn(reinterpret_cast<char*>(out), static_cast<std::streamsize>(n)));
   }
-  // Exactly n bytes into out, growing only with the bytes that arrive.
-  bool readAll(std::vector<uint8_t>& out, uint64_t n) {
+  // Exactly n bytes into out, growing only with the bytes that arrive;
+  // arrived(k) is told of each step's bytes.
+  template <typename Arrived>
+  bool readAll(std::vector<uint8_t>& out, uint64_t n, Arrived arrived) {
     out.clear();
     while (n > 0) {
       const std::size_t step = static_cast<std::size_t>(std::min<uint64_t>(n, kGrowStep));
@@ -87,9 +95,13 @@ class StreamSource {
       const std::size_t got = read(out.data() + old, step);
       out.resize(old + got);
       if (got < step) return false;
+      arrived(got);
       n -= step;
     }
     return true;
+  }
+  bool readAll(std::vector<uint8_t>& out, uint64_t n) {
+    return readAll(out, n, [](std::size_t) {});
   }
 
  private:

@@ -3,6 +3,7 @@
 // TCP) on which the clients write requests and read answers.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -25,6 +26,9 @@ class Stream {
   // how many; ok becomes false when the read failed or the peer closed.
   // The buffer's size is not changed.
   virtual std::size_t RecieveData(std::vector<uint8_t>& buffer, bool& ok) = 0;
+  // Later reads wait for bytes no later than deadline, then raise the
+  // stream's time-out. Streams with read pacing of their own ignore it.
+  virtual void SetReadDeadline(std::chrono::steady_clock::time_point) {}
 };
 
 enum : uint32_t { kInterfaceUsb = 0, kInterfaceNetwork = 1 };

@@ -1,5 +1,6 @@
 #include "bidi/link/control_client.h"
 
+#include "bidi/link/answer_limits.h"
 #include "bidi/link/error.h"
 #include "bidi/link/stream_adapter.h"
 
@@ -8,6 +9,13 @@ namespace {
 
 constexpr uint16_t kControlPort = 48001;
 constexpr std::size_t kBuffer = 0x100000;
+
+// The response's progress deadline, from the request's last byte sent, and
+// the control channel's limit on the bytes held.
+AnswerWatch watchOver(BasicInputStream& in) {
+  in.Buffer().StartProgressDeadline(linkDeadlines().answerProgress);
+  return AnswerWatch(0, kControlAnswerHeldLimit, [&in] { in.Buffer().Progress(); });
+}
 
 }  // namespace
 
@@ -26,14 +34,16 @@ std::unique_ptr<communications::Stream> NetworkControlClient::send(const control
 control::Response NetworkControlClient::Request(const control::Request& request) {
   const auto stream = send(request);
   BasicInputStream in(stream.get(), kBuffer);
-  return control::Response::Parse(in);
+  AnswerWatch watch = watchOver(in);
+  return control::Response::Parse(in, watch);
 }
 
 void NetworkControlClient::Request(const control::Request& request,
                                    const std::function<void(unsigned int, const uint8_t*, std::size_t)>& callback) {
   const auto stream = send(request);
   BasicInputStream in(stream.get(), kBuffer);
-  control::Response::Parse(in, callback);
+  AnswerWatch watch = watchOver(in);
+  control::Response::Parse(in, callback, watch);
 }
 
 }  // namespace QvBidi

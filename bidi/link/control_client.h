@@ -16,8 +16,10 @@ class NetworkControlClient {
 
   // The response as received; its command number is the request classes'
   // to check. Errors: 1003 not connected, 1002 not a network printer (both
-  // before any connection), 1011 send failed, the parser's 1006; a read
-  // time-out leaves as communications::TimeoutException.
+  // before any connection), 1011 send failed (or the printer stopped taking
+  // bytes), the parser's 1006 (also for a payload past the control
+  // channel's limit); a read time-out, and a response that made no progress
+  // within the deadline, leave as communications::TimeoutException.
   control::Response Request(const control::Request& request);
   // The response payload in pieces (command, bytes, count), then
   // (command, nullptr, 0).

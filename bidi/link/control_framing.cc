@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "bidi/link/answer_limits.h"
 #include "bidi/link/byte_source.h"
 #include "bidi/link/error.h"
 #include "platform/byte_order.h"
@@ -61,19 +62,37 @@ Response Response::Parse(SequenceRef<unsigned char> bytes) {
 }
 
 Response Response::Parse(std::istream& stream) {
+  AnswerWatch watch(0, kControlAnswerHeldLimit);
+  return Parse(stream, watch);
+}
+
+Response Response::Parse(std::istream& stream, AnswerWatch& watch) {
   detail::StreamSource in(stream);
   const Header h = readHeader(in);
   Response response;
   response.command = h.command;
-  Error::VerifyResponse(in.readAll(response.data, h.length));
+  watch.hold(h.length);
+  Error::VerifyResponse(in.readAll(response.data, h.length, [&](std::size_t n) { watch.delivered(n); }));
+  watch.completed();
   return response;
 }
 
 void Response::Parse(std::istream& stream,
                      const std::function<void(unsigned int, const uint8_t*, std::size_t)>& callback) {
+  AnswerWatch watch(0, kControlAnswerHeldLimit);
+  Parse(stream, callback, watch);
+}
+
+void Response::Parse(std::istream& stream,
+                     const std::function<void(unsigned int, const uint8_t*, std::size_t)>& callback,
+                     AnswerWatch& watch) {
   detail::StreamSource in(stream);
   const Header h = readHeader(in);
-  detail::readPieces(in, h.length, [&](const uint8_t* bytes, std::size_t n) { callback(h.command, bytes, n); });
+  detail::readPieces(in, h.length, [&](const uint8_t* bytes, std::size_t n) {
+    watch.delivered(n);
+    callback(h.command, bytes, n);
+  });
+  watch.completed();
   callback(h.command, nullptr, 0);
 }
 

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "bidi/link/answer_limits.h"
 #include "bidi/link/error.h"
 #include "bidi/link/stream_adapter.h"
 
@@ -18,14 +19,18 @@ void sendAll(communications::Stream& stream, const std::vector<uint8_t>& bytes) 
 
 // Reads answers with readOne (which returns the answer commands it counted)
 // until the request's count is reached. A request wanting none returns
-// before the first read.
+// before the first read. The reading ends with a time-out when the answer
+// makes no progress within the deadline, counted from the request's last
+// byte sent; the answers held stay within the job protocol's limit.
 template <typename ReadOne>
 void readAnswers(communications::Stream& stream, std::size_t bufferSize, const Qvr2RequestJob& request,
                  ReadOne readOne) {
   const std::size_t required = request.RequiredResponseCount();
   if (required == 0) return;
   BasicInputStream in(&stream, bufferSize);
-  for (std::size_t count = 0; count < required;) count += readOne(in);
+  in.Buffer().StartProgressDeadline(linkDeadlines().answerProgress);
+  AnswerWatch watch(request.start.jobId, kJobAnswerHeldLimit, [&in] { in.Buffer().Progress(); });
+  for (std::size_t count = 0; count < required;) count += readOne(in, watch);
 }
 
 // The USB exchange: the job bare on the pipes, read in packet-size units.
@@ -57,10 +62,15 @@ void exchangeNetwork(communications::Connector& connector, const Qvr2RequestJob&
 }
 
 // Keeps the jobs of the request's id; returns how many commands they hold.
-std::size_t keepMatching(uint32_t jobId, std::vector<Qvr2Job>&& jobs, std::vector<Qvr2Job>& kept) {
+// The payloads of the jobs dropped are no longer held.
+std::size_t keepMatching(uint32_t jobId, std::vector<Qvr2Job>&& jobs, std::vector<Qvr2Job>& kept,
+                         AnswerWatch& watch) {
   std::size_t count = 0;
   for (Qvr2Job& job : jobs) {
-    if (job.start.jobId != jobId) continue;
+    if (job.start.jobId != jobId) {
+      for (const Command& c : job.commands) watch.release(c.payload.size());
+      continue;
+    }
     count += job.commands.size();
     kept.push_back(std::move(job));
   }
@@ -102,37 +112,44 @@ void QvrJobClient::Request(const Qvr2RequestJob& request, const PayloadCallback&
 
 std::vector<Qvr2Job> QvrJobClient::RequestViaUsb(const Qvr2RequestJob& request) {
   std::vector<Qvr2Job> kept;
-  exchangeUsb(*connector_, request, [&](std::istream& in) {
+  exchangeUsb(*connector_, request, [&](std::istream& in, AnswerWatch& watch) {
     std::vector<Qvr2Job> one;
-    one.push_back(ParseQvr2Job(in));
-    return keepMatching(request.start.jobId, std::move(one), kept);
+    one.push_back(ParseQvr2Job(in, watch));
+    return keepMatching(request.start.jobId, std::move(one), kept, watch);
   });
   return kept;
 }
 
 void QvrJobClient::RequestViaUsb(const Qvr2RequestJob& request, const CommandCallback& callback) {
-  exchangeUsb(*connector_, request, [&](std::istream& in) { return WalkQvr2Job(request.start.jobId, in, callback); });
+  exchangeUsb(*connector_, request, [&](std::istream& in, AnswerWatch& watch) {
+    return WalkQvr2Job(request.start.jobId, in, callback, watch);
+  });
 }
 
 void QvrJobClient::RequestViaUsb(const Qvr2RequestJob& request, const PayloadCallback& callback) {
-  exchangeUsb(*connector_, request, [&](std::istream& in) { return WalkQvr2Job(request.start.jobId, in, callback); });
+  exchangeUsb(*connector_, request, [&](std::istream& in, AnswerWatch& watch) {
+    return WalkQvr2Job(request.start.jobId, in, callback, watch);
+  });
 }
 
 std::vector<Qvr2Job> QvrJobClient::RequestViaQvr2NetworkBidi(const Qvr2RequestJob& request) {
   std::vector<Qvr2Job> kept;
-  exchangeNetwork(*connector_, request,
-                  [&](std::istream& in) { return keepMatching(request.start.jobId, ParseQvr2NetworkBidi(in), kept); });
+  exchangeNetwork(*connector_, request, [&](std::istream& in, AnswerWatch& watch) {
+    return keepMatching(request.start.jobId, ParseQvr2NetworkBidi(in, watch), kept, watch);
+  });
   return kept;
 }
 
 void QvrJobClient::RequestViaQvr2NetworkBidi(const Qvr2RequestJob& request, const CommandCallback& callback) {
-  exchangeNetwork(*connector_, request,
-                  [&](std::istream& in) { return WalkQvr2NetworkBidi(request.start.jobId, in, callback); });
+  exchangeNetwork(*connector_, request, [&](std::istream& in, AnswerWatch& watch) {
+    return WalkQvr2NetworkBidi(request.start.jobId, in, callback, watch);
+  });
 }
 
 void QvrJobClient::RequestViaQvr2NetworkBidi(const Qvr2RequestJob& request, const PayloadCallback& callback) {
-  exchangeNetwork(*connector_, request,
-                  [&](std::istream& in) { return WalkQvr2NetworkBidi(request.start.jobId, in, callback); });
+  exchangeNetwork(*connector_, request, [&](std::istream& in, AnswerWatch& watch) {
+    return WalkQvr2NetworkBidi(request.start.jobId, in, callback, watch);
+  });
 }
 
 }  // namespace QvBidi

@@ -19,8 +19,10 @@ class QvrJobClient {
   // The answer jobs carrying the request's id, in arrival order; jobs of
   // other ids are read and dropped. A request wanting no answer returns at
   // once without reading. Errors: 1003 not connected, std::domain_error for
-  // an unknown interface, 1011 send failed, 1009 USB busy, 1005 time-out,
-  // the parsers' 1006.
+  // an unknown interface, 1011 send failed (or the printer stopped taking
+  // bytes), 1009 USB busy, 1005 time-out (also for answers that made no
+  // progress within the deadline), the parsers' 1006 (also for answers that
+  // would be held past the job protocol's limit).
   std::vector<Qvr2Job> Request(const Qvr2RequestJob& request);
   // Each answer command of a matching job as soon as it is parsed.
   void Request(const Qvr2RequestJob& request, const CommandCallback& callback);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 
+#include "bidi/link/answer_limits.h"
 #include "bidi/link/byte_source.h"
 #include "bidi/link/error.h"
 #include "platform/byte_order.h"
@@ -131,20 +132,25 @@ JobEnd readJobBody(Source& in, OnCommand onCommand) {
 }
 
 template <typename Source>
-Qvr2Job readWholeJob(Source& in) {
+Qvr2Job readWholeJob(Source& in, AnswerWatch& watch) {
   Qvr2Job job;
   job.start = readStartBlock(in);
+  const bool wanted = job.start.jobId == watch.jobId();
   job.end = readJobBody(in, [&](uint16_t code, uint32_t length) {
     Command command;
     command.code = code;
-    Error::VerifyResponse(in.readAll(command.payload, length));
+    watch.hold(length);
+    Error::VerifyResponse(in.readAll(command.payload, length, [&](std::size_t n) {
+      if (wanted) watch.delivered(n);
+    }));
     job.commands.push_back(std::move(command));
+    if (wanted) watch.completed();
   });
   return job;
 }
 
 template <typename Source>
-std::size_t walkJob(uint32_t jobId, Source& in, const CommandCallback& callback) {
+std::size_t walkJob(uint32_t jobId, Source& in, const CommandCallback& callback, AnswerWatch& watch) {
   const bool wanted = readStartBlock(in).jobId == jobId;
   std::size_t handed = 0;
   Command command;
@@ -154,22 +160,28 @@ std::size_t walkJob(uint32_t jobId, Source& in, const CommandCallback& callback)
       return;
     }
     command.code = code;
-    Error::VerifyResponse(in.readAll(command.payload, length));
+    watch.hold(length);
+    Error::VerifyResponse(in.readAll(command.payload, length, [&](std::size_t n) { watch.delivered(n); }));
+    watch.completed();
     callback(command);
+    watch.release(length);
     ++handed;
   });
   return handed;
 }
 
 template <typename Source>
-std::size_t walkJob(uint32_t jobId, Source& in, const PayloadCallback& callback) {
+std::size_t walkJob(uint32_t jobId, Source& in, const PayloadCallback& callback, AnswerWatch& watch) {
   const bool wanted = readStartBlock(in).jobId == jobId;
   std::size_t handed = 0;
   readJobBody(in, [&](uint16_t code, uint32_t length) {
     detail::readPieces(in, length, [&](const uint8_t* bytes, std::size_t n) {
-      if (wanted) callback(code, bytes, n);
+      if (!wanted) return;
+      watch.delivered(n);
+      callback(code, bytes, n);
     });
     if (wanted) {
+      watch.completed();
       callback(code, nullptr, 0);
       ++handed;
     }
@@ -187,12 +199,50 @@ uint32_t readWrapperHeader(Source& in) {
   return detail::readBeZeroFilled(in, 4);
 }
 
+// True when bytes [from, end) of the message complete a start block of jobId.
+bool startsJob(const std::vector<uint8_t>& bytes, std::size_t from, uint32_t jobId) {
+  const std::size_t idEnd = 12;  // marker, kind, class, a zero, the id
+  std::size_t at = from > idEnd ? from - idEnd : 0;
+  for (; at + idEnd <= bytes.size(); ++at) {
+    if (std::memcmp(bytes.data() + at, kStartMarker, sizeof kStartMarker) == 0 &&
+        qvr::load_be32(bytes.data() + at + 8) == jobId) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The wrapped message, held to the watch's limit before a byte of it is
+// read. Once a start block of the watch's job id has arrived, the rest of
+// the message counts as that job's progress.
 template <typename Source>
-std::vector<uint8_t> readWrapped(Source& in) {
+std::vector<uint8_t> readWrapped(Source& in, AnswerWatch& watch) {
   const uint32_t length = readWrapperHeader(in);
+  watch.hold(length);
   std::vector<uint8_t> wrapped;
-  Error::VerifyResponse(in.readAll(wrapped, length));
+  bool matching = false;
+  Error::VerifyResponse(in.readAll(wrapped, length, [&](std::size_t n) {
+    if (!watch.reportsProgress()) return;
+    if (!matching) matching = startsJob(wrapped, wrapped.size() - n, watch.jobId());
+    if (matching) watch.delivered(n);
+  }));
   return wrapped;
+}
+
+// Bytes already in memory are not held again.
+AnswerWatch unheld() {
+  return AnswerWatch(0, std::numeric_limits<std::size_t>::max());
+}
+
+// A watch for the forms that are not given one.
+AnswerWatch ownWatch() {
+  return AnswerWatch(0, kJobAnswerHeldLimit);
+}
+
+uint64_t payloadBytes(const Qvr2Job& job) {
+  uint64_t n = 0;
+  for (const Command& c : job.commands) n += c.payload.size();
+  return n;
 }
 
 }  // namespace
@@ -248,9 +298,10 @@ std::vector<uint8_t> SerializeAsQvr2NetworkBidi(const std::vector<uint8_t>& byte
 std::vector<Qvr2Job> ParseQvr2Job(const std::vector<uint8_t>& bytes) {
   std::vector<Qvr2Job> jobs;
   detail::MemorySource in(bytes.data(), bytes.size());
+  AnswerWatch watch = unheld();
   while (in.remaining() != 0) {
     try {
-      jobs.push_back(readWholeJob(in));
+      jobs.push_back(readWholeJob(in, watch));
     } catch (const Error&) {
       break;  // the padding after the last job ends the parse this way too
     }
@@ -259,40 +310,82 @@ std::vector<Qvr2Job> ParseQvr2Job(const std::vector<uint8_t>& bytes) {
 }
 
 Qvr2Job ParseQvr2Job(std::istream& in) {
+  AnswerWatch watch = ownWatch();
+  return ParseQvr2Job(in, watch);
+}
+
+Qvr2Job ParseQvr2Job(std::istream& in, AnswerWatch& watch) {
   detail::StreamSource source(in);
-  return readWholeJob(source);
+  return readWholeJob(source, watch);
 }
 
 std::size_t WalkQvr2Job(uint32_t jobId, std::istream& in, const CommandCallback& callback) {
-  detail::StreamSource source(in);
-  return walkJob(jobId, source, callback);
+  AnswerWatch watch = ownWatch();
+  return WalkQvr2Job(jobId, in, callback, watch);
 }
 
 std::size_t WalkQvr2Job(uint32_t jobId, std::istream& in, const PayloadCallback& callback) {
+  AnswerWatch watch = ownWatch();
+  return WalkQvr2Job(jobId, in, callback, watch);
+}
+
+std::size_t WalkQvr2Job(uint32_t jobId, std::istream& in, const CommandCallback& callback, AnswerWatch& watch) {
   detail::StreamSource source(in);
-  return walkJob(jobId, source, callback);
+  return walkJob(jobId, source, callback, watch);
+}
+
+std::size_t WalkQvr2Job(uint32_t jobId, std::istream& in, const PayloadCallback& callback, AnswerWatch& watch) {
+  detail::StreamSource source(in);
+  return walkJob(jobId, source, callback, watch);
 }
 
 std::vector<uint8_t> ParseQvr2NetworkBidi(const std::vector<uint8_t>& bytes) {
   detail::MemorySource in(bytes.data(), bytes.size());
-  return readWrapped(in);
+  AnswerWatch watch = unheld();
+  return readWrapped(in, watch);
 }
 
 std::vector<Qvr2Job> ParseQvr2NetworkBidi(std::istream& in) {
+  AnswerWatch watch = ownWatch();
+  return ParseQvr2NetworkBidi(in, watch);
+}
+
+std::vector<Qvr2Job> ParseQvr2NetworkBidi(std::istream& in, AnswerWatch& watch) {
   detail::StreamSource source(in);
-  return ParseQvr2Job(readWrapped(source));
+  const std::vector<uint8_t> wrapped = readWrapped(source, watch);
+  std::vector<Qvr2Job> jobs = ParseQvr2Job(wrapped);
+  // The message gives way to the payloads taken from it.
+  watch.release(wrapped.size());
+  for (const Qvr2Job& job : jobs) {
+    watch.hold(payloadBytes(job));
+    if (job.start.jobId != watch.jobId()) continue;
+    for (std::size_t i = 0; i < job.commands.size(); ++i) watch.completed();
+  }
+  return jobs;
 }
 
 std::size_t WalkQvr2NetworkBidi(uint32_t jobId, std::istream& in, const CommandCallback& callback) {
-  detail::StreamSource source(in);
-  readWrapperHeader(source);
-  return walkJob(jobId, source, callback);
+  AnswerWatch watch = ownWatch();
+  return WalkQvr2NetworkBidi(jobId, in, callback, watch);
 }
 
 std::size_t WalkQvr2NetworkBidi(uint32_t jobId, std::istream& in, const PayloadCallback& callback) {
+  AnswerWatch watch = ownWatch();
+  return WalkQvr2NetworkBidi(jobId, in, callback, watch);
+}
+
+std::size_t WalkQvr2NetworkBidi(uint32_t jobId, std::istream& in, const CommandCallback& callback,
+                                AnswerWatch& watch) {
   detail::StreamSource source(in);
   readWrapperHeader(source);
-  return walkJob(jobId, source, callback);
+  return walkJob(jobId, source, callback, watch);
+}
+
+std::size_t WalkQvr2NetworkBidi(uint32_t jobId, std::istream& in, const PayloadCallback& callback,
+                                AnswerWatch& watch) {
+  detail::StreamSource source(in);
+  readWrapperHeader(source);
+  return walkJob(jobId, source, callback, watch);
 }
 
 }  // namespace QvBidi

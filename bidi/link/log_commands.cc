@@ -4,6 +4,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "bidi/link/answer_limits.h"
 #include "bidi/link/bounded_read.h"
 #include "bidi/link/command_definition.h"
 #include "bidi/link/error.h"
@@ -46,6 +47,10 @@ void FetchLogResponseParser::OnCommand(const Command& command) {
   if (command.code != FetchLog::kResponseID) return;
   const FetchLogResponse chunk = ParsePayload(SequenceRef<uint8_t>(command.payload));
   if (chunk.sequenceNumber != expected_) {
+    // Early chunks are copies held in memory: their sum has the job
+    // protocol's limit on held answer bytes.
+    Error::VerifyResponse(chunk.data.size() <= kJobAnswerHeldLimit - earlyBytes_);
+    earlyBytes_ += chunk.data.size();
     // emplace places an equal key after those already held.
     early_.emplace(chunk.sequenceNumber, EarlyChunk{{chunk.data.begin(), chunk.data.end()}, chunk.isLast});
     return;
@@ -57,6 +62,7 @@ void FetchLogResponseParser::OnCommand(const Command& command) {
   }
   while (!early_.empty() && early_.begin()->first == expected_) {
     auto held = early_.extract(early_.begin());
+    earlyBytes_ -= held.mapped().data.size();
     deliver(held.mapped().data.data(), held.mapped().data.size());
     if (held.mapped().isLast) {
       complete_ = true;

@@ -43,7 +43,8 @@ class FetchLog {
 };
 
 // Delivers the chunks of one printer log in sequence order, holding those
-// that come early (each in its own copy) until their turn.
+// that come early (each in its own copy) until their turn. Early chunks that
+// would hold more than kJobAnswerHeldLimit bytes are 1006.
 class FetchLogResponseParser {
  public:
   explicit FetchLogResponseParser(LogSink sink) : sink_(std::move(sink)) {}
@@ -66,6 +67,7 @@ class FetchLogResponseParser {
   uint32_t expected_ = 0;
   // Ordered by number; a repeated number goes after the ones already held.
   std::multimap<uint32_t, EarlyChunk> early_;
+  std::size_t earlyBytes_ = 0;
   bool complete_ = false;
   bool stopped_ = false;
 };

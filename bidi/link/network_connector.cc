@@ -1,7 +1,9 @@
 #include "bidi/link/network_connector.h"
 
+#include <algorithm>
 #include <stdexcept>
 
+#include "bidi/link/answer_limits.h"
 #include "bidi/link/error.h"
 #include "bidi/link/snmp.h"
 #include "platform/tcp_client.h"
@@ -26,12 +28,17 @@ NetworkPort::~NetworkPort() = default;
 
 bool NetworkPort::Write(const uint8_t* data, std::size_t count) {
   if (!client_->waitWritable(kWriteWait)) throw TimeoutException("Timeout: not ready to write.");
-  return client_->sendAll(data, count) == count;
+  return client_->sendAll(data, count, linkDeadlines().writeStall) == count;
 }
 
 std::size_t NetworkPort::Read(uint8_t* buffer, std::size_t capacity, bool& ok) {
   std::size_t got = 0;
-  switch (client_->readSome(buffer, capacity, kReadWait, got)) {
+  auto wait = kReadWait;
+  if (readDeadline_) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*readDeadline_ - std::chrono::steady_clock::now());
+    wait = std::clamp(left, std::chrono::milliseconds(0), kReadWait);
+  }
+  switch (client_->readSome(buffer, capacity, wait, got)) {
     case qvr::platform::TcpClient::Read::kTimedOut:
       throw TimeoutException("Timeout: no data to read.");
     case qvr::platform::TcpClient::Read::kData:

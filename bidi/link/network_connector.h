@@ -2,7 +2,9 @@
 // control port (48001), and the device identifier over SNMP.
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "bidi/link/connector.h"
@@ -21,15 +23,18 @@ class NetworkPort {
 
   // Waits about 100 ms for the connection to take bytes (else
   // TimeoutException "Timeout: not ready to write."), then sends. Returns
-  // true when every byte went out; 0 bytes send nothing.
+  // true when every byte went out, false when a send failed or the printer
+  // took no byte for the write stall limit; 0 bytes send nothing.
   bool Write(const uint8_t* data, std::size_t count);
-  // Waits about 10 s for bytes (else TimeoutException "Timeout: no data to
-  // read."), then makes one read of at most capacity. A closed or failed
-  // connection gives 0 with ok false.
+  // Waits about 10 s for bytes, never past the read deadline (else
+  // TimeoutException "Timeout: no data to read."), then makes one read of at
+  // most capacity. A closed or failed connection gives 0 with ok false.
   std::size_t Read(uint8_t* buffer, std::size_t capacity, bool& ok);
+  void SetReadDeadline(std::chrono::steady_clock::time_point deadline) { readDeadline_ = deadline; }
 
  private:
   std::unique_ptr<qvr::platform::TcpClient> client_;
+  std::optional<std::chrono::steady_clock::time_point> readDeadline_;
 };
 
 class NetworkStream : public Stream {
@@ -37,6 +42,7 @@ class NetworkStream : public Stream {
   NetworkStream(const std::string& host, uint16_t port);
   bool SendData(const uint8_t* data, std::size_t count) override;
   std::size_t RecieveData(std::vector<uint8_t>& buffer, bool& ok) override;
+  void SetReadDeadline(std::chrono::steady_clock::time_point deadline) override { port_.SetReadDeadline(deadline); }
 
  private:
   NetworkPort port_;

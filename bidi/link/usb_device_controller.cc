@@ -18,6 +18,13 @@ constexpr unsigned kControlTimeoutMs = 5000;
 constexpr unsigned kBulkOutTimeoutMs = 10000;
 constexpr unsigned kBulkInTimeoutMs = 250;
 constexpr auto kWriteRetryLimit = std::chrono::milliseconds(3000);
+// OUT data goes in pieces of this size: the kernel caps the memory of all
+// transfers in flight (usbfs_memory_mb, 16 MiB by default) and a transfer's
+// whole buffer is submitted at once.
+constexpr uint32_t kBulkOutPiece = uint32_t{1} << 20;
+// The pause before a write is tried again after the kernel ran short of
+// transfer memory (other transfers in flight need time to finish).
+constexpr auto kNoMemoryPause = std::chrono::milliseconds(10);
 constexpr std::size_t kDescriptorBuffer = 256;
 
 // Standard requests.
@@ -195,7 +202,18 @@ uint32_t VNUSBController::writePipeWithBuffer(const uint8_t* buffer, uint32_t si
   const UsbEndpointInfo* pipe = pipeProperties(m_bulkPipeOut);
   if (pipe == nullptr || !mHandle) return kUsbFailed;
   // libusb takes a non-const buffer for both directions; OUT only reads it.
-  return mHandle->bulkTransfer(pipe->address, const_cast<uint8_t*>(buffer), size, kBulkOutTimeoutMs, written);
+  // Each piece has the whole OUT time-out; a piece that fails ends the write
+  // with the bytes moved so far.
+  while (written < size) {
+    const uint32_t piece = std::min(size - written, kBulkOutPiece);
+    uint32_t moved = 0;
+    const uint32_t status = mHandle->bulkTransfer(pipe->address, const_cast<uint8_t*>(buffer) + written, piece,
+                                                  kBulkOutTimeoutMs, moved);
+    written += std::min(moved, piece);
+    if (status != kUsbSuccess) return status;
+    if (moved < piece) return kUsbSuccess;
+  }
+  return kUsbSuccess;
 }
 
 // ------------------------------------------------------ VNUSBDeviceController
@@ -396,6 +414,7 @@ uint32_t VNUSBDeviceController::writePipeWithBuffer(const uint8_t* buffer, uint3
     if (result == kUsbSuccess && done == size) return kUsbSuccess;
     if (didCanceled()) return result;
     if (usbNow() - start > kWriteRetryLimit) return kUsbBadArgument;
+    if (result == kUsbNoMemory) usbSleep(kNoMemoryPause);
   }
 }
 

@@ -58,8 +58,10 @@ class VNUSBController {
   // Clears the stalls of the bulk IN and OUT pipes, ignoring failures.
   void clearEndpoints();
   uint32_t clearEndpointStall(uint8_t pipeRef);
-  // One bulk OUT transfer; with no open interface nothing is written and 0
-  // is returned with every byte counted.
+  // Bulk OUT transfers of at most 1 MiB each, in order, until all is written
+  // or one fails (its status is returned, written counts the bytes moved);
+  // with no open interface nothing is written and 0 is returned with every
+  // byte counted.
   uint32_t writePipeWithBuffer(const uint8_t* buffer, uint32_t size, uint32_t& written);
   // Releases the claimed interface (if any) and forgets it.
   void releaseInterface();
@@ -102,8 +104,9 @@ class VNUSBDeviceController : public VNUSBController {
   const std::optional<std::string>& IEEE1284DeviceID() const { return mIEEE1284DeviceID; }
   const std::vector<std::string>& deviceCMD() const { return mDeviceCMD; }
 
-  // Writes the bytes, retrying a failing transfer at once from where it
-  // stopped for up to 3.0 s (then kUsbBadArgument); the time-outs are unused.
+  // Writes the bytes, retrying a failing transfer from where it stopped for
+  // up to 3.0 s (then kUsbBadArgument): at once, or after a short pause when
+  // the kernel had no transfer memory. The time-outs are unused.
   uint32_t writePipeWithBuffer(const uint8_t* buffer, uint32_t size, uint32_t noDataTimeout,
                                uint32_t completionTimeout);
   // One 250 ms read of the bulk IN pipe; size is the capacity in, the count

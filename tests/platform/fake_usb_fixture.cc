@@ -232,9 +232,22 @@ class FakeUsbBackend::Handle : public platform::UsbDeviceHandle {
     return status;
   }
 
+  // The kernel submits a transfer's whole buffer at once and refuses one
+  // above its memory cap before the device sees anything.
+  uint32_t refuseOverCap(bool in, uint8_t endpoint, uint32_t length) {
+    auto record = entry(in ? FakeUsbTransfer::BulkIn : FakeUsbTransfer::BulkOut, device_);
+    record.endpoint = endpoint;
+    record.length = length;
+    record.status = platform::kUsbNoMemory;
+    bus_.record(std::move(record));
+    if (bus_.passTime) bus_.passTime(std::chrono::milliseconds(1));
+    return platform::kUsbNoMemory;
+  }
+
   uint32_t bulkTransfer(uint8_t endpoint, uint8_t* data, uint32_t length, unsigned timeoutMs,
                         uint32_t& transferred) override {
     const bool in = (endpoint & 0x80) != 0;
+    if (length > kFakeUsbfsMemory) return refuseOverCap(in, endpoint, length);
     std::optional<FakeUsbResult> scripted;
     {
       std::lock_guard lock(bus_.mutex_);

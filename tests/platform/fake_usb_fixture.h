@@ -21,6 +21,11 @@
 
 namespace qvr::test {
 
+// The kernel's cap on the buffer memory of the USB transfers in flight (16
+// MiB by default): a bulk transfer longer than this fails with kUsbNoMemory
+// without reaching the device (1 ms passes on the fake clock).
+inline constexpr uint32_t kFakeUsbfsMemory = uint32_t{16} << 20;
+
 // The result of one scripted bulk call.
 struct FakeUsbResult {
   uint32_t status = platform::kUsbSuccess;

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bidi/link/answer_limits.h"
 #include "bidi/link/error_code_fixture.h"
 #include "bidi/link/wire_fixture.h"
 
@@ -111,6 +112,22 @@ TEST(PrinterLog, BadChunkRaisesAfterEarlierBytesWereDelivered) {
   EXPECT_EQ(codeOf([&] { parser.OnCommand(bad); }), 1006);
   ASSERT_EQ(got.calls.size(), 1u);
   EXPECT_FALSE(parser.IsComplete());
+}
+
+TEST(PrinterLog, EarlyChunksAreHeldUpToTheJobProtocolLimit) {
+  Collected got;
+  FetchLogResponseParser parser(got.sink());
+  const Bytes quarter((kJobAnswerHeldLimit / 4), 0x5A);
+  // Chunk 0 is late: 1..4 fill the limit exactly, one byte more is refused.
+  for (uint32_t n = 1; n <= 4; ++n) parser.OnCommand(chunk(n, quarter, false));
+  EXPECT_EQ(codeOf([&] { parser.OnCommand(chunk(5, hex("01"), true)); }), 1006);
+  // Delivering in turn frees what was held.
+  parser.OnCommand(chunk(0, hex("00"), false));
+  EXPECT_EQ(got.calls.size(), 5u);
+  parser.OnCommand(chunk(6, quarter, false));
+  parser.OnCommand(chunk(5, hex("01"), false));
+  parser.OnCommand(chunk(7, hex("02"), true));
+  EXPECT_TRUE(parser.IsComplete());
 }
 
 // An answer fed as the clients do: pieces of the given sizes, then the end.

@@ -427,6 +427,27 @@ TEST_F(UsbTest, WriteRetryGoesOnFromWhatArrivedAndGivesUpAfterThreeSeconds) {
   EXPECT_EQ(bus_->transfers(FakeUsbTransfer::BulkOut).size(), 8u);
 }
 
+TEST_F(UsbTest, LargeWriteGoesInPiecesUnderTheKernelCap) {
+  // Above the bus's cap, as a firmware update can be.
+  std::vector<uint8_t> request(qvr::test::kFakeUsbfsMemory + (5u << 20) + 123);
+  for (std::size_t i = 0; i < request.size(); ++i) request[i] = static_cast<uint8_t>(i * 7 + (i >> 20));
+
+  FakeUsbDevice printer = printerDevice(kId, u"S1");
+  // The third piece meets a bus short of memory and takes half of the fourth try.
+  printer.bulkOut = {{}, {}, {platform::kUsbNoMemory, 0, {}, {}}, {platform::kUsbTimeout, 1u << 19, {}, 0ms}};
+  bus({printer});
+  {
+    mac::UsbStream stream("Vantor", "QVR-7m", "S1");
+    EXPECT_TRUE(stream.SendData(request.data(), request.size()));
+  }
+  EXPECT_TRUE(bus_->bulkOutBytes(0) == request);
+  const auto writes = bus_->transfers(FakeUsbTransfer::BulkOut);
+  // Two pieces, the refused one, the half, then 18.5 MiB and 123 bytes in 19.
+  EXPECT_EQ(writes.size(), 23u);
+  for (const auto& w : writes) EXPECT_LE(w.length, 1u << 20);
+  EXPECT_FALSE(fakeSleeps.empty()) << "no-memory retried in a spin";
+}
+
 TEST_F(UsbTest, ConnectorPacketSizeIdentifierAndAbsentPrinter) {
   FakeUsbDevice small = printerDevice(kId, u"ABC 123");
   small.info.interfaces[0].altSettings[0].endpoints[1].maxPacketSize = 64;
