@@ -4,14 +4,25 @@
 // QVR7M_BENCH_KERNEL=avx2 or scalar picks the error-diffusion kernels;
 // QVR7M_BENCH_HALFTONE=N halftones by dispatcher type N instead of the one
 // the resources choose (2, 3 and 5 are the halftone-file diffusions).
+// Allocations are counted on every thread by the replaced malloc, calloc,
+// realloc, aligned allocations and operator new below: those of the first
+// band call and those from its return to the page end, which should be none;
+// minor page faults of the first band and of the whole job beside them.
+// QVR7M_BENCH_ALLOC_TRACE=1 prints a stack for every allocation after the
+// first band.
 //
 //   page_throughput [pageSize=1] [bandRows=600] [antiBlur=0] [rows=page height]
+#include <execinfo.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -20,7 +31,148 @@
 #include "pipeline/resource_selection.h"
 #include "qvr7m_image_process.h"
 
+// glibc's own allocator entries; the replacements below count and forward.
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+}
+
 namespace {
+
+std::atomic<bool> counting{false};
+std::atomic<bool> tracing{false};
+std::atomic<uint64_t> allocations{0};
+std::atomic<uint64_t> allocatedBytes{0};
+thread_local bool inTrace = false;
+
+void noteAllocation(size_t bytes) {
+  if (!counting.load(std::memory_order_relaxed)) return;
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  allocatedBytes.fetch_add(bytes, std::memory_order_relaxed);
+  if (tracing.load(std::memory_order_relaxed) && !inTrace) {
+    inTrace = true;
+    void* frames[24];
+    const int n = backtrace(frames, 24);
+    char head[64];
+    const int len = std::snprintf(head, sizeof head, "allocation of %zu bytes:\n", bytes);
+    if (len > 0) (void)!write(2, head, static_cast<size_t>(len));
+    backtrace_symbols_fd(frames, n, 2);
+    inTrace = false;
+  }
+}
+
+void* countedAligned(size_t alignment, size_t bytes) {
+  void* p = __libc_memalign(alignment, bytes);
+  if (p) noteAllocation(bytes);
+  return p;
+}
+
+}  // namespace
+
+extern "C" {
+void* malloc(size_t bytes) {
+  void* p = __libc_malloc(bytes);
+  if (p) noteAllocation(bytes);
+  return p;
+}
+void* calloc(size_t count, size_t size) {
+  void* p = __libc_calloc(count, size);
+  if (p) noteAllocation(count * size);
+  return p;
+}
+void* realloc(void* old, size_t bytes) {
+  void* p = __libc_realloc(old, bytes);
+  if (p) noteAllocation(bytes);
+  return p;
+}
+void* memalign(size_t alignment, size_t bytes) {
+  return countedAligned(alignment, bytes);
+}
+void* aligned_alloc(size_t alignment, size_t bytes) {
+  return countedAligned(alignment, bytes);
+}
+int posix_memalign(void** out, size_t alignment, size_t bytes) {
+  void* p = countedAligned(alignment, bytes);
+  if (!p) return ENOMEM;
+  *out = p;
+  return 0;
+}
+}
+
+namespace {
+
+void* countedNew(size_t bytes) {
+  void* p = __libc_malloc(bytes > 0 ? bytes : 1);
+  if (!p) throw std::bad_alloc();
+  noteAllocation(bytes);
+  return p;
+}
+
+void* countedNew(size_t bytes, std::align_val_t alignment) {
+  void* p = __libc_memalign(static_cast<size_t>(alignment), bytes > 0 ? bytes : 1);
+  if (!p) throw std::bad_alloc();
+  noteAllocation(bytes);
+  return p;
+}
+
+}  // namespace
+
+void* operator new(size_t bytes) {
+  return countedNew(bytes);
+}
+void* operator new[](size_t bytes) {
+  return countedNew(bytes);
+}
+void* operator new(size_t bytes, const std::nothrow_t&) noexcept {
+  void* p = __libc_malloc(bytes > 0 ? bytes : 1);
+  if (p) noteAllocation(bytes);
+  return p;
+}
+void* operator new[](size_t bytes, const std::nothrow_t&) noexcept {
+  void* p = __libc_malloc(bytes > 0 ? bytes : 1);
+  if (p) noteAllocation(bytes);
+  return p;
+}
+void* operator new(size_t bytes, std::align_val_t alignment) {
+  return countedNew(bytes, alignment);
+}
+void* operator new[](size_t bytes, std::align_val_t alignment) {
+  return countedNew(bytes, alignment);
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, size_t, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, size_t, std::align_val_t) noexcept {
+  std::free(p);
+}
+
+namespace {
+
+long minorFaults() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_minflt;
+}
 
 double cpuSeconds() {
   rusage u{};
@@ -74,8 +226,20 @@ int main(int argc, char** argv) {
   const int height = argc > 4 ? std::atoi(argv[4]) : print.platenHeight;
   if (bandRows < 1 || height < 1) return 1;
 
-  std::vector<uint8_t> rgb;
+  // The pixel buffer is made and touched before the job, so the job's faults
+  // are the pipeline's own.
+  std::vector<uint8_t> rgb(static_cast<size_t>(width) * static_cast<size_t>(bandRows < height ? bandRows : height) * 3);
   uint64_t bytes = 0;
+  {
+    // The first stack walk loads what it needs; later ones do not allocate.
+    void* frames[4];
+    backtrace(frames, 4);
+  }
+  const char* trace = std::getenv("QVR7M_BENCH_ALLOC_TRACE");
+  const bool traceLater = trace && *trace && std::string_view(trace) != "0";
+  uint64_t firstBandAllocations = 0, firstBandBytes = 0;
+  long firstBandFaults = 0;
+  const long jobFaults0 = minorFaults();
   const double cpu0 = cpuSeconds();
   const auto wall0 = std::chrono::steady_clock::now();
   int32_t err = 0;
@@ -91,14 +255,32 @@ int main(int argc, char** argv) {
     qvr::bench::photoRows(width, height, y, rows, rgb);
     makeCpu += cpuSeconds() - m0;
     const uint32_t header[4] = {0, static_cast<uint32_t>(width), static_cast<uint32_t>(rows), 0};
+    const bool first = y == 0;
+    const long faults0 = first ? minorFaults() : 0;
+    if (first) counting = true;
     const int r = ZEImgProcess(h, rgb.data(), header, static_cast<uint32_t>(y), 0, 0);
+    if (first) {
+      // From here to the page end every allocation on any thread is counted
+      // as a later one.
+      firstBandFaults = minorFaults() - faults0;
+      counting = false;
+      firstBandAllocations = allocations.exchange(0);
+      firstBandBytes = allocatedBytes.exchange(0);
+      tracing = traceLater;
+      counting = true;
+    }
     if (r != 0) {
       std::fprintf(stderr, "band at %d failed: %d\n", y, r);
       return 1;
     }
   }
+  counting = false;
+  tracing = false;
+  const uint64_t laterAllocations = allocations.load();
+  const uint64_t laterBytes = allocatedBytes.load();
   const int end = ZEEndPage(h, 0);
   const int close = CloseZEImgProcessParam(h);
+  const long jobFaults = minorFaults() - jobFaults0;
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
   const double cpu = cpuSeconds() - cpu0 - makeCpu;
   // 1200 x 1200 output positions per square inch of the 600-dpi page.
@@ -110,5 +292,11 @@ int main(int argc, char** argv) {
   std::printf("CPU seconds %.2f (pipeline only), wall seconds %.2f\n", cpu, wall);
   std::printf("positions per CPU-second %.2f million\n", positions / cpu / 1e6);
   std::printf("peak memory %.1f MB\n", peakKilobytes() / 1024.0);
+  std::printf("first band: %llu allocations, %llu bytes, %ld minor faults\n",
+              static_cast<unsigned long long>(firstBandAllocations), static_cast<unsigned long long>(firstBandBytes),
+              firstBandFaults);
+  std::printf("later bands to page end: %llu allocations, %llu bytes\n",
+              static_cast<unsigned long long>(laterAllocations), static_cast<unsigned long long>(laterBytes));
+  std::printf("job minor faults %ld (open to close)\n", jobFaults);
   return end == 0 && close == 0 ? 0 : 1;
 }

@@ -258,6 +258,7 @@ void halftonePiece(void* context, int index) {
 int halftoneBandOnPool(_MAKE_NLINE_PARAM& m, _LINE_ORDERING_DATA* in, _LINE_ORDERING_DATA* out, int rows,
                        uint32_t vertical, int64_t pageRow) {
   m.bandLines.clear();
+  m.bandLines.reserve(2 * static_cast<size_t>(rows));
   int counter = 0;
   for (int row = 0; row < rows; ++row) {
     const int lines = qvr::outputLinesOfRow(vertical, pageRow + row);
@@ -280,6 +281,7 @@ int halftoneBandOnPool(_MAKE_NLINE_PARAM& m, _LINE_ORDERING_DATA* in, _LINE_ORDE
   const int planesPerPiece = m.pool->threads() >= planes ? 1 : 2;
   int results[kHalftoneGroups] = {};
   m.pieces.clear();
+  m.pieces.reserve(2 * kHalftoneGroups);
   for (int g = 0; g < count; ++g) {
     qvr::BandRange& range = m.ranges[groups[g].range];
     results[groups[g].range] =

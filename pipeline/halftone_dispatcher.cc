@@ -244,6 +244,12 @@ int prepareBandRange(_BINARIZATION_PARAM* handle, const BandLinePair* lines, int
   range.planesPerTask = std::max(planesPerTask, 1);
   range.tasks = 0;
   range.lines.clear();
+  // Sized for every line at once: a band whose first lines are blank must not
+  // leave the next band to grow the lists.
+  const int planeCount = std::max(last - first + 1, 0);
+  range.lines.reserve(static_cast<size_t>(count));
+  range.offsets.reserve(static_cast<size_t>(count) * static_cast<size_t>(planeCount));
+  range.starts.reserve(static_cast<size_t>(count));
   int result = 0;
   for (int i = 0; i < count; ++i) {
     const _LINE_ORDERING_DATA* in = lines[i].in;

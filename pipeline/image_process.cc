@@ -4,6 +4,7 @@
 // the page trailer, close writes the job end and frees everything.
 #include "pipeline/image_process.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -48,24 +49,30 @@ struct RowBuffer {
   }
 };
 
-// An array of line records that keeps its own capacity in lines.
+// An array of line records in one block that keeps its own capacity in lines.
 struct LineBuffer {
   _LINE_ORDERING_DATA* lines = nullptr;
   int count = 0;
   ~LineBuffer() { release(); }
   void release() {
-    if (lines) ZEFree_N_LineOrderingData(lines, count);
+    qvr::freeLineBlock(lines);
     lines = nullptr;
     count = 0;
   }
-  bool reserve(int want, int size, int inkCount, int colourCount, uint8_t is16bit) {
+  bool reserve(int want, int size, int inkCount, int colourCount, bool is16bit) {
     if (want <= count && lines) return true;
     release();
-    lines = ZEAlloc_N_LineOrderingData(want, size, inkCount, colourCount, is16bit);
+    lines = qvr::allocLineBlock(want, size, inkCount, colourCount, is16bit);
     count = lines ? want : 0;
     return lines != nullptr;
   }
 };
+
+// Rows a band goes through the stages in at a time: the line buffers hold one
+// such slice, a few megabytes at the widest platen, whatever the band height.
+// The stages carry their state from row to row, so a band's bytes do not
+// depend on where it is cut.
+constexpr int kSliceRows = 64;
 
 }  // namespace
 
@@ -98,9 +105,9 @@ struct _IMG_PROCESS_PARAM {
 
   RowBuffer rgb;   // rows x width x 3 (RGBA entries)
   RowBuffer mask;  // rows x width (alpha, or the trans-file mask)
-  LineBuffer colourBand;
-  LineBuffer chokeBand;
-  LineBuffer halftoneBand;  // two lines per row
+  LineBuffer colourBand;    // one slice of rows
+  LineBuffer chokeBand;     // one slice of rows
+  LineBuffer halftoneBand;  // two lines per row of a slice
   // Lines of a band prepared on the pool before they are sent in order:
   // chunk lines x halftone layers, and one zlib stream per piece.
   std::vector<qvr::PreparedLine> prepared;
@@ -265,15 +272,18 @@ int sendBand(_IMG_PROCESS_PARAM& h, int rows, int64_t firstLine, int8_t lineFlag
   return 0;
 }
 
-// Grows the band buffers for r rows; false when memory is short.
+// Grows the line buffers for a band of r rows (one slice of them); false when
+// memory is short.
 bool reserveBands(_IMG_PROCESS_PARAM& h, int rows) {
   if (rows > INT32_MAX / 2) return false;
-  return h.colourBand.reserve(rows, h.width, h.inkCount, h.colourCount, 1) &&
-         h.chokeBand.reserve(rows, h.width, h.inkCount, h.colourCount, 1) &&
-         h.halftoneBand.reserve(2 * rows, h.halftoneWidth, h.inkCount, h.colourCount, 0);
+  const int slice = std::min(rows, kSliceRows);
+  return h.colourBand.reserve(slice, h.width, h.inkCount, h.colourCount, true) &&
+         h.chokeBand.reserve(slice, h.width, h.inkCount, h.colourCount, true) &&
+         h.halftoneBand.reserve(2 * slice, h.halftoneWidth, h.inkCount, h.colourCount, false);
 }
 
-// The band stages and the sending of one band whose pixels are ready.
+// The band stages and the sending of one band whose pixels are ready, slice
+// by slice of the line buffers.
 int runBand(_IMG_PROCESS_PARAM& h, const uint8_t* rgb, const uint8_t* mask, const uint8_t* special, uint32_t firstLine,
             int rows, int8_t lineFlag, int8_t colourFlag) {
   int r = 0;
@@ -282,14 +292,25 @@ int runBand(_IMG_PROCESS_PARAM& h, const uint8_t* rgb, const uint8_t* mask, cons
     if (r < 0) return r;
   }
   const uint8_t* colourSpecial = IsSpFlPrintMode(h.print.subMode) ? special : nullptr;
-  r = ZEMake_N_BlockData_CMYK(h.maker, rgb, mask, colourSpecial, static_cast<int>(firstLine), rows, h.colourBand.lines,
-                              colourFlag);
-  if (r < 0) return r;
-  r = ZEMake_N_BlockData_Cut(h.maker, h.colourBand.lines, h.chokeBand.lines, rows);
-  if (r < 0) return r;
-  r = ZEMake_N_BlockData_Bin(h.maker, h.chokeBand.lines, h.halftoneBand.lines, rows, h.output.resolution);
-  if (r < 0) return r;
-  return sendBand(h, rows, firstLine, lineFlag);
+  const size_t w = static_cast<size_t>(h.width);
+  const int slice = std::min({h.colourBand.count, h.chokeBand.count, h.halftoneBand.count / 2});
+  if (slice < 1) return ip::kNoMemory;
+  for (int start = 0; start < rows; start += slice) {
+    const int n = std::min(slice, rows - start);
+    const size_t at = static_cast<size_t>(start) * w;
+    const int line = static_cast<int>(firstLine) + start;
+    r = ZEMake_N_BlockData_CMYK(h.maker, rgb ? rgb + at * 3 : nullptr, mask ? mask + at : nullptr,
+                                colourSpecial ? colourSpecial + at * 2 : nullptr, line, n, h.colourBand.lines,
+                                colourFlag);
+    if (r < 0) return r;
+    r = ZEMake_N_BlockData_Cut(h.maker, h.colourBand.lines, h.chokeBand.lines, n);
+    if (r < 0) return r;
+    r = ZEMake_N_BlockData_Bin(h.maker, h.chokeBand.lines, h.halftoneBand.lines, n, h.output.resolution);
+    if (r < 0) return r;
+    r = sendBand(h, n, line, lineFlag);
+    if (r < 0) return r;
+  }
+  return 0;
 }
 
 enum class Entry { kRgb, kRgba, kRgbaSpecial };

@@ -187,3 +187,58 @@ int ZECopyLineOrderingData(_LINE_ORDERING_DATA* destination, const _LINE_ORDERIN
   }
   return 0;
 }
+
+namespace qvr {
+
+_LINE_ORDERING_DATA* allocLineBlock(int lines, int size, int inkCount, int colourCount, bool is16bit) {
+  if (lines < 0 || size < 0 || inkCount < 0 || colourCount < 0) return nullptr;
+  constexpr size_t kAlign = 64;
+  const size_t sample = is16bit ? sizeof(uint16_t) : sizeof(uint8_t);
+  // Every plane keeps at least one byte, as the exported allocation gives it.
+  const size_t planeBytes = size > 0 ? static_cast<size_t>(size) * sample : 1;
+  const size_t plane = (planeBytes + kAlign - 1) / kAlign * kAlign;
+  const size_t n = static_cast<size_t>(lines);
+  const size_t inks = static_cast<size_t>(inkCount);
+  size_t records = 0, pointers = 0, planes = 0, total = 0;
+  if (__builtin_mul_overflow(n + 1, sizeof(_LINE_ORDERING_DATA), &records) ||
+      __builtin_mul_overflow(n, inks * sizeof(void*), &pointers) || __builtin_mul_overflow(n * inks, plane, &planes) ||
+      __builtin_add_overflow(records + pointers, kAlign + planes, &total)) {
+    return nullptr;
+  }
+  // calloc takes a large block as fresh zero pages from the system, so its
+  // planes cost no clearing until they are first written.
+  auto* base = static_cast<uint8_t*>(std::calloc(1, total));
+  if (!base) return nullptr;
+  auto* array = reinterpret_cast<_LINE_ORDERING_DATA*>(base);
+  const uintptr_t planesAt = reinterpret_cast<uintptr_t>(base + records + pointers);
+  uint8_t* planeData = base + records + pointers + ((kAlign - planesAt % kAlign) % kAlign);
+  auto** bytePointers = reinterpret_cast<uint8_t**>(base + records);
+  auto** pointers16 = reinterpret_cast<uint16_t**>(base + records);
+  for (size_t i = 0; i < n; ++i) {
+    _LINE_ORDERING_DATA& line = array[i];
+    line.inkNum = static_cast<uint32_t>(inkCount);
+    line.colorNum = static_cast<uint32_t>(colourCount);
+    line.size = static_cast<uint32_t>(size);
+    line.b16bit = is16bit ? 1 : 0;
+    for (size_t p = 0; p < inks; ++p) {
+      uint8_t* at = planeData + (i * inks + p) * plane;
+      if (is16bit) {
+        pointers16[i * inks + p] = reinterpret_cast<uint16_t*>(at);
+      } else {
+        bytePointers[i * inks + p] = at;
+      }
+    }
+    if (is16bit) {
+      line.data16 = pointers16 + i * inks;
+    } else {
+      line.byteData = bytePointers + i * inks;
+    }
+  }
+  return array;
+}
+
+void freeLineBlock(_LINE_ORDERING_DATA* lines) {
+  std::free(lines);
+}
+
+}  // namespace qvr

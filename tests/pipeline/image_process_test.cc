@@ -365,6 +365,42 @@ TEST(Sha256Fixture, KnownAnswers) {
   EXPECT_EQ(sha256Hex({two.begin(), two.end()}), "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
 }
 
+// A band taller than the line buffers goes through the stages a few dozen
+// rows at a time: its pixels, alpha and page lines must line up slice by
+// slice, and the choke window and the halftone state must run on across the
+// slices as across bands.
+TEST_F(ImageProcessTest, BandsTallerThanTheLineBuffersGiveTheJobOfShortBands) {
+  struct Variant {
+    const char* name;
+    std::function<void(_QVR7M_OPTION&)> change;
+    Entry entry;
+  };
+  const Variant variants[] = {
+      {"1212 white and colour", [](_QVR7M_OPTION&) {}, Entry::kRgb},
+      {"1212 RGBA", [](_QVR7M_OPTION&) {}, Entry::kRgba},
+      {"1209 finishing", [](_QVR7M_OPTION& o) { o.resolution = 2, o.highlight = 3, o.finishing = 1; }, Entry::kRgb},
+      {"1212 anti-blur", [](_QVR7M_OPTION& o) { o.whiteEnhance = 3, o.antiBlur = 2; }, Entry::kRgba},
+  };
+  constexpr int kTall = 157;  // more than two slices, and not a whole number of them
+  const std::vector<uint8_t> rgb = photoRgb(kWidth, kTall);
+  for (const Variant& v : variants) {
+    SCOPED_TRACE(v.name);
+    _QVR7M_OPTION o = smallGarment();
+    v.change(o);
+    const Job job = jobOf(o);
+    const std::vector<uint8_t> pixels = v.entry == Entry::kRgb ? rgb : toRgba(rgb, kWidth);
+    for (const char* threads : {"1", "2"}) {
+      SCOPED_TRACE(threads);
+      ThreadsOverride pool(threads);
+      const RunResult shortBands = runPage(job, pixels, kWidth, kTall, 8, v.entry);
+      ASSERT_EQ(shortBands.openErr, 0);
+      ASSERT_TRUE(walkJob(shortBands.bytes).ok);
+      EXPECT_TRUE(runPage(job, pixels, kWidth, kTall, kTall, v.entry).bytes == shortBands.bytes);
+      EXPECT_TRUE(runPage(job, pixels, kWidth, kTall, 100, v.entry).bytes == shortBands.bytes);
+    }
+  }
+}
+
 class DigestTest : public ImageProcessTest, public ::testing::WithParamInterface<PageCase> {};
 
 TEST_P(DigestTest, BandHeightsAndPoolSizesGiveThePinnedJob) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -85,6 +86,49 @@ TEST(LineOrderingAlloc, EmptyArrayAndBadCounts) {
   Lines narrow(1, 0, 4, 4, false);
   ASSERT_NE(narrow.array, nullptr);
   EXPECT_NE(narrow[0].byteData[3], nullptr);
+}
+
+// The pipeline's own line buffers: one block shaped as the exported
+// allocation shapes its arrays, every plane apart and aligned.
+TEST(LineOrderingBlock, ShapesZeroedAlignedPlanesOfBothKinds) {
+  struct Shape {
+    int lines, size, inks;
+    bool is16;
+  };
+  for (const Shape& s : {Shape{3, 17, 5, true}, Shape{4, 33, 7, false}, Shape{1, 0, 4, false}, Shape{2, 9, 0, true}}) {
+    SCOPED_TRACE(testing::Message() << s.lines << " x " << s.size << " x " << s.inks << (s.is16 ? " 16-bit" : ""));
+    _LINE_ORDERING_DATA* block = qvr::allocLineBlock(s.lines, s.size, s.inks, 4, s.is16);
+    ASSERT_NE(block, nullptr);
+    for (int i = 0; i < s.lines; ++i) {
+      _LINE_ORDERING_DATA& l = block[i];
+      EXPECT_EQ(l.inkNum, static_cast<uint32_t>(s.inks));
+      EXPECT_EQ(l.colorNum, 4u);
+      EXPECT_EQ(l.size, static_cast<uint32_t>(s.size));
+      EXPECT_EQ(l.b16bit, s.is16 ? 1 : 0);
+      EXPECT_EQ(l.bNull, 0);
+      EXPECT_EQ(l.bInvalid, 0);
+      EXPECT_EQ(l.data16 == nullptr, !s.is16);
+      EXPECT_EQ(l.byteData == nullptr, s.is16);
+      EXPECT_TRUE(allZero(l));
+      for (int p = 0; p < s.inks; ++p) {
+        const void* plane = s.is16 ? static_cast<const void*>(l.data16[p]) : l.byteData[p];
+        ASSERT_NE(plane, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(plane) % 64, 0u);
+      }
+    }
+    // Every line's planes are its own: filling the last leaves the others zero.
+    fill(block[s.lines - 1], 9);
+    for (int i = 0; i + 1 < s.lines; ++i) EXPECT_TRUE(allZero(block[i])) << i;
+    if (s.inks > 1 && s.size > 0) {
+      _LINE_ORDERING_DATA& last = block[s.lines - 1];
+      EXPECT_FALSE(planeEquals(last, 0, last, 1));
+    }
+    qvr::freeLineBlock(block);
+  }
+  EXPECT_EQ(qvr::allocLineBlock(-1, 10, 4, 4, true), nullptr);
+  EXPECT_EQ(qvr::allocLineBlock(1, -10, 4, 4, true), nullptr);
+  EXPECT_EQ(qvr::allocLineBlock(INT32_MAX, INT32_MAX, 7, 6, true), nullptr);
+  qvr::freeLineBlock(nullptr);
 }
 
 struct CopyCase {
