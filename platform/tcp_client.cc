@@ -29,9 +29,9 @@ std::string stripBrackets(std::string_view host) {
 
 }  // namespace
 
-TcpClient::TcpClient(std::string_view host, uint16_t port) {
+std::vector<StreamAddress> resolveStreamAddresses(std::string_view host, uint16_t port) {
   const std::string name = stripBrackets(host);
-  if (name.empty()) return;
+  if (name.empty()) return {};
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -39,17 +39,19 @@ TcpClient::TcpClient(std::string_view host, uint16_t port) {
   addrinfo* list = nullptr;
   const std::string service = std::to_string(port);
   if (getaddrinfo(name.c_str(), service.c_str(), &hints, &list) != 0) {
-    // AI_ADDRCONFIG hides loopback-only families on hosts without a
-    // configured address; ask once more without it.
     hints.ai_flags = AI_NUMERICSERV;
-    if (getaddrinfo(name.c_str(), service.c_str(), &hints, &list) != 0) return;
+    if (getaddrinfo(name.c_str(), service.c_str(), &hints, &list) != 0) return {};
   }
+  std::vector<StreamAddress> addresses;
   for (const addrinfo* a = list; a != nullptr; a = a->ai_next) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(a->ai_addr);
-    addresses_.emplace_back(bytes, bytes + a->ai_addrlen);
-    families_.push_back(a->ai_family);
+    addresses.push_back({a->ai_family, std::vector<uint8_t>(bytes, bytes + a->ai_addrlen)});
   }
   freeaddrinfo(list);
+  return addresses;
+}
+
+TcpClient::TcpClient(std::string_view host, uint16_t port) : addresses_(resolveStreamAddresses(host, port)) {
   connectNext();
 }
 
@@ -66,13 +68,12 @@ void TcpClient::closeSocket() {
 bool TcpClient::connectNext() {
   closeSocket();
   while (next_ < addresses_.size()) {
-    const auto& address = addresses_[next_];
-    const int family = families_[next_];
+    const StreamAddress& address = addresses_[next_];
     ++next_;
-    fd_ = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    fd_ = ::socket(address.family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd_ < 0) continue;
-    const int r =
-        ::connect(fd_, reinterpret_cast<const sockaddr*>(address.data()), static_cast<socklen_t>(address.size()));
+    const int r = ::connect(fd_, reinterpret_cast<const sockaddr*>(address.sockaddr.data()),
+                            static_cast<socklen_t>(address.sockaddr.size()));
     if (r == 0 || errno == EINPROGRESS) return true;
     closeSocket();
   }

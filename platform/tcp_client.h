@@ -13,6 +13,18 @@
 
 namespace qvr::platform {
 
+// One TCP address of a host: its family and its sockaddr bytes.
+struct StreamAddress {
+  int family;
+  std::vector<uint8_t> sockaddr;
+};
+
+// Resolves host (a name or a literal; IPv6 brackets dropped) to every TCP
+// address of both families, in the resolver's order. On a host whose only
+// addresses are loopback ones (which AI_ADDRCONFIG hides) it asks once more
+// without that flag. Empty when the host does not resolve.
+std::vector<StreamAddress> resolveStreamAddresses(std::string_view host, uint16_t port);
+
 class TcpClient {
  public:
   // Resolves host (a name or a literal; IPv6 brackets dropped) and starts a
@@ -43,8 +55,7 @@ class TcpClient {
   bool waitForRoom(std::chrono::milliseconds stall);
   void closeSocket();
 
-  std::vector<std::vector<uint8_t>> addresses_;  // sockaddr bytes in resolver order
-  std::vector<int> families_;
+  std::vector<StreamAddress> addresses_;  // in the resolver's order
   std::size_t next_ = 0;
   int fd_ = -1;
   bool connected_ = false;

@@ -3,7 +3,6 @@
 // and the printer's identifiers into one file each.
 #include "bidi/interface/status_services.h"
 
-#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -19,6 +18,7 @@
 #include "include/qvr7m_log.h"
 #include "include/qvr7m_printers.h"
 #include "platform/byte_order.h"
+#include "platform/tcp_client.h"
 
 namespace {
 
@@ -32,38 +32,6 @@ constexpr std::chrono::milliseconds kReplyBudget{3000};
 
 bool named(const char* path) {
   return path && *path;
-}
-
-struct StreamAddress {
-  int family;
-  sockaddr_storage address;
-  socklen_t length;
-};
-
-// The TCP addresses of host (a name, or an IPv4 or IPv6 literal), resolved
-// as the printer link's TCP transport resolves them: every address, both
-// families, asking again without AI_ADDRCONFIG on a host whose only
-// addresses are loopback ones.
-std::vector<StreamAddress> streamAddresses(const char* host, uint16_t port) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_NUMERICSERV | AI_ADDRCONFIG;
-  addrinfo* list = nullptr;
-  const std::string service = std::to_string(port);
-  if (::getaddrinfo(host, service.c_str(), &hints, &list) != 0) {
-    hints.ai_flags = AI_NUMERICSERV;
-    if (::getaddrinfo(host, service.c_str(), &hints, &list) != 0) return {};
-  }
-  std::vector<StreamAddress> addresses;
-  for (const addrinfo* a = list; a != nullptr; a = a->ai_next) {
-    if (a->ai_addrlen > sizeof(sockaddr_storage)) continue;
-    StreamAddress peer{a->ai_family, {}, a->ai_addrlen};
-    std::memcpy(&peer.address, a->ai_addr, a->ai_addrlen);
-    addresses.push_back(peer);
-  }
-  ::freeaddrinfo(list);
-  return addresses;
 }
 
 // One request on a fresh connection, its whole reply checked into reply.
@@ -107,7 +75,8 @@ int CNetworkPrinter::Open(const char* address, long port) {
   // A name that does not resolve fails here too, after its lookup alone.
   if (!address || !QVR_IsOnlineAddress(address)) return -3;
   if (port < 0 || port > 65535) return -5;
-  const auto peers = streamAddresses(address, static_cast<uint16_t>(port));
+  // Every address of the name, resolved as the job channel resolves it.
+  const auto peers = qvr::platform::resolveStreamAddresses(address, static_cast<uint16_t>(port));
   Close();
   // Every address of the name in the resolver's order, as the job channel
   // tries them; the socket of the last failed connect stays for the caller.
@@ -119,7 +88,8 @@ int CNetworkPrinter::Open(const char* address, long port) {
     madeSocket = true;
     int result;
     do {
-      result = ::connect(socket, reinterpret_cast<const sockaddr*>(&peer.address), peer.length);
+      result = ::connect(socket, reinterpret_cast<const sockaddr*>(peer.sockaddr.data()),
+                         static_cast<socklen_t>(peer.sockaddr.size()));
     } while (result != 0 && errno == EINTR);
     if (result == 0) return 0;
   }
