@@ -265,7 +265,13 @@ TEST_F(FilterCupsTest, CancelledJobStopsCleanly) {
   ASSERT_EQ(runProgram({"cancel", std::to_string(id)}, &words), 0) << words;
   EXPECT_EQ(finalState(kFileOutput, id), IPP_JSTATE_CANCELED);
   // No half-written job file is left for the viewer, and the filter ended
-  // by itself rather than by a signal.
+  // by itself rather than by a signal. The scheduler marks the job cancelled
+  // as it signals the filter, so the filter's clean-up may still be under
+  // way: give it a moment.
+  const auto cleanupDeadline = std::chrono::steady_clock::now() + 10s;
+  while (fs::exists(jobFile) && std::chrono::steady_clock::now() < cleanupDeadline) {
+    std::this_thread::sleep_for(20ms);
+  }
   EXPECT_FALSE(fs::exists(jobFile));
   const std::string log = errorLog();
   EXPECT_EQ(log.find("rastertoqvr7m) crashed"), std::string::npos) << log;

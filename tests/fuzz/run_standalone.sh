@@ -26,7 +26,8 @@ work="$(cd "$work" && pwd)"
 extra=()
 case "$target" in
   bidi_framing_fuzz)
-    sources=("$root"/bidi/link/error.cc "$root"/bidi/link/job_framing.cc "$root"/bidi/link/control_framing.cc)
+    sources=("$root"/bidi/link/error.cc "$root"/bidi/link/job_framing.cc "$root"/bidi/link/control_framing.cc
+             "$root"/bidi/link/answer_limits.cc)
     headers=("$root"/bidi/link/*.h "$root"/tests/bidi/link/piece_streambuf.h)
     seeds="$here/seeds/$target"
     corpus="$work/$target-corpus"
