@@ -15,6 +15,7 @@
 #include "library/send_prn.h"
 #include "pipeline/environment.h"
 #include "platform/byte_order.h"
+#include "platform/utf8.h"
 #include "qvr7m_printers.h"
 
 namespace qvr {
@@ -216,30 +217,8 @@ std::string validUtf8(std::string_view text) {
   out.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    uint32_t min = 0;
-    if (lead < 0x80) {
-      length = 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      min = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      min = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      min = 0x10000;
-    }
-    bool ok = length > 0 && i + length <= text.size();
-    uint32_t code = length > 1 ? lead & (0x3F >> (length - 1)) : lead;
-    for (std::size_t k = 1; ok && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      ok = (next & 0xC0) == 0x80;
-      code = code << 6 | (next & 0x3F);
-    }
-    ok = ok && code >= min && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
-    if (ok) {
+    std::size_t needed = 0;
+    if (const std::size_t length = platform::utf8SequenceLength(text, i, needed); length != 0) {
       out.append(text.substr(i, length));
       i += length;
     } else {

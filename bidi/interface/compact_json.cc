@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/utf8.h"
+
 namespace QvBidi::detail {
 namespace {
 
@@ -27,41 +29,13 @@ bool fillsItsField(std::string_view key, std::size_t size) {
   return false;
 }
 
-// The length of the well-formed UTF-8 sequence at text[i]; 0 when the byte
-// does not start one (a stray continuation byte, an overlong form, a
-// surrogate, a code point above U+10FFFF, or a sequence the text cuts).
-std::size_t sequenceLength(std::string_view text, std::size_t i, std::size_t& needed) {
-  const auto lead = static_cast<unsigned char>(text[i]);
-  uint32_t min = 0;
-  needed = 0;
-  if (lead < 0x80) {
-    needed = 1;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    needed = 2;
-    min = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    needed = 3;
-    min = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    needed = 4;
-    min = 0x10000;
-  }
-  if (needed == 0 || i + needed > text.size()) return 0;
-  uint32_t code = needed > 1 ? lead & (0x3F >> (needed - 1)) : lead;
-  for (std::size_t k = 1; k < needed; ++k) {
-    const auto next = static_cast<unsigned char>(text[i + k]);
-    if ((next & 0xC0) != 0x80) return 0;
-    code = code << 6 | (next & 0x3F);
-  }
-  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return needed;
-}
+using qvr::platform::utf8SequenceLength;
 
 // A lead byte followed only by continuation bytes, fewer than it needs, up
 // to the end of the text: a character cut by the field's end.
 bool cutCharacterAt(std::string_view text, std::size_t i) {
   std::size_t needed = 0;
-  sequenceLength(text, i, needed);
+  utf8SequenceLength(text, i, needed);
   if (needed < 2 || i + needed <= text.size()) return false;
   for (std::size_t k = i + 1; k < text.size(); ++k) {
     if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80) return false;
@@ -77,7 +51,7 @@ std::string mended(std::string_view text, bool filled) {
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     std::size_t needed = 0;
-    if (const std::size_t n = sequenceLength(text, i, needed); n != 0) {
+    if (const std::size_t n = utf8SequenceLength(text, i, needed); n != 0) {
       out.append(text.substr(i, n));
       i += n;
     } else if (filled && cutCharacterAt(text, i)) {
@@ -93,7 +67,7 @@ std::string mended(std::string_view text, bool filled) {
 bool validText(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     std::size_t needed = 0;
-    const std::size_t n = sequenceLength(text, i, needed);
+    const std::size_t n = utf8SequenceLength(text, i, needed);
     if (n == 0) return false;
     i += n;
   }
