@@ -73,7 +73,7 @@ PrinterEmulator::PrinterEmulator(const std::string& address, std::vector<std::st
     problem_ = "fork failed";
     return;
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
     if (readFile(outPath).find("READY ") != std::string::npos) return;
     int status = 0;
@@ -84,7 +84,7 @@ PrinterEmulator::PrinterEmulator(const std::string& address, std::vector<std::st
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  problem_ = "emulator not ready after 10 s: " + readFile(outPath);
+  problem_ = "emulator not ready after 60 s: " + readFile(outPath);
 }
 
 PrinterEmulator::~PrinterEmulator() {

@@ -15,7 +15,7 @@ class PrinterEmulator {
  public:
   // Starts the emulator on address (127.0.0.N) with the extra arguments
   // (e.g. "--snmp") and, when not empty, a scenario given as JSON text.
-  // Waits up to 10 s for READY; check problem() afterwards.
+  // Waits up to 60 s for READY (a loaded machine starts Python slowly); check problem() afterwards.
   explicit PrinterEmulator(const std::string& address, std::vector<std::string> extraArgs = {},
                            const std::string& scenarioJson = "");
   // Stops it by its PID and removes the state folder; prints its output
