@@ -24,7 +24,7 @@
 #include "filter/job_output.h"
 #include "filter/raster_reader.h"
 #include "filter/spool_reader.h"
-#include "library/printer_handle.h"
+#include "library/printing/printer_handle.h"
 #include "platform/folders.h"
 #include "qvr7m_option.h"
 #include "qvr7m_printer.h"

@@ -11,7 +11,7 @@
 
 #include "cups/cupsd_fixture.h"
 #include "library/job_files_fixture.h"
-#include "library/job_sending.h"
+#include "library/printing/job_sending.h"
 #include "support/qt_application.h"
 #include "viewer/dialogs.h"
 #include "viewer/document_controller.h"

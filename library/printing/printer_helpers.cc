@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "library/spool_file.h"
+#include "library/printing/spool_file.h"
 #include "platform/process_table.h"
 #include "qvr7m_printer.h"
 

@@ -1,7 +1,7 @@
 // The printer handle in its three modes against the real pipeline and the
 // print-system fake: the band rules as the spool image file records them,
 // job files and streams read back by the job walker, and the failure paths.
-#include "library/printer_handle.h"
+#include "library/printing/printer_handle.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -17,7 +17,7 @@
 #include <iterator>
 #include <thread>
 
-#include "library/print_submission.h"
+#include "library/printing/print_submission.h"
 #include "platform/print_system_fake.h"
 #include "qvr7m_printer.h"
 #include "tests/pipeline/job_walker_fixture.h"

@@ -1,6 +1,4 @@
-#include "library/send_prn.h"
-
-#include "library/spool_file.h"
+#include "library/printing/send_prn.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,7 +13,8 @@
 #include <iterator>
 #include <string_view>
 
-#include "library/printer_lookup.h"
+#include "library/printing/printer_lookup.h"
+#include "library/printing/spool_file.h"
 #include "platform/folders.h"
 #include "platform/print_system.h"
 #include "platform/process_table.h"

@@ -12,9 +12,9 @@
 #include <new>
 #include <string>
 
-#include "library/print_submission.h"
-#include "library/printer_handle.h"
-#include "library/spool_file.h"
+#include "library/printing/print_submission.h"
+#include "library/printing/printer_handle.h"
+#include "library/printing/spool_file.h"
 #include "pipeline/image_process.h"
 #include "pipeline/job_sink.h"
 #include "pipeline/trans_file.h"

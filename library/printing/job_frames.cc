@@ -1,4 +1,4 @@
-#include "library/job_frames.h"
+#include "library/printing/job_frames.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "library/printer_lookup.h"
+#include "library/printing/printer_lookup.h"
 
 #include <gtest/gtest.h>
 

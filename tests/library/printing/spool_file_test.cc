@@ -1,4 +1,4 @@
-#include "library/spool_file.h"
+#include "library/printing/spool_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

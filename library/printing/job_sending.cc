@@ -1,7 +1,7 @@
 // Sending job files: unchanged, with the sender's commands inserted after
 // the job-name command, or from the resource folder; and the exported
 // sending functions.
-#include "library/job_sending.h"
+#include "library/printing/job_sending.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,8 +11,8 @@
 #include <cerrno>
 #include <optional>
 
-#include "library/job_frames.h"
-#include "library/send_prn.h"
+#include "library/printing/job_frames.h"
+#include "library/printing/send_prn.h"
 #include "pipeline/environment.h"
 #include "platform/byte_order.h"
 #include "platform/utf8.h"

@@ -1,4 +1,4 @@
-#include "library/print_submission.h"
+#include "library/printing/print_submission.h"
 
 #include <cups/raster.h>
 
@@ -12,8 +12,8 @@
 #include <string_view>
 #include <thread>
 
-#include "library/job_sending.h"
-#include "library/printer_lookup.h"
+#include "library/printing/job_sending.h"
+#include "library/printing/printer_lookup.h"
 #include "platform/print_system.h"
 
 namespace qvr {

@@ -20,7 +20,7 @@
 #include "cups/fake_process_fixture.h"
 #include "filter/filter_fixture.h"
 #include "filter/spool_reader.h"
-#include "library/printer_handle.h"
+#include "library/printing/printer_handle.h"
 #include "qvr7m_printer.h"
 #include "tests/pipeline/job_walker_fixture.h"
 

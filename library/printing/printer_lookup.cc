@@ -1,6 +1,6 @@
 // Finding the family's print queues: printer types from make-and-model names
 // and device URIs, the online tests and the exported lookup functions.
-#include "library/printer_lookup.h"
+#include "library/printing/printer_lookup.h"
 
 #include <algorithm>
 #include <array>

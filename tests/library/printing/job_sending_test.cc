@@ -1,4 +1,4 @@
-#include "library/job_sending.h"
+#include "library/printing/job_sending.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

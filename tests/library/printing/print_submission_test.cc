@@ -1,4 +1,4 @@
-#include "library/print_submission.h"
+#include "library/printing/print_submission.h"
 
 #include <cups/raster.h>
 #include <gtest/gtest.h>

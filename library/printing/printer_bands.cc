@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "library/printer_handle.h"
-#include "library/spool_file.h"
+#include "library/printing/printer_handle.h"
+#include "library/printing/spool_file.h"
 #include "pipeline/trans_file.h"
 #include "qvr7m_image_process.h"
 
