@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "library/png_functions.h"
+#include "library/jobfile/png_functions.h"
 #include "platform/band_raster.h"
 #include "platform/image_loader.h"
 #include "qvr7m_job_file.h"

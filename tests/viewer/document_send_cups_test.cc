@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "cups/cupsd_fixture.h"
-#include "library/job_files_fixture.h"
+#include "library/jobfile/job_files_fixture.h"
 #include "library/printing/job_sending.h"
 #include "support/qt_application.h"
 #include "viewer/dialogs.h"

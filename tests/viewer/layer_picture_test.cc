@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "library/job_files_fixture.h"
+#include "library/jobfile/job_files_fixture.h"
 #include "library/preview_colour_tables.h"
 #include "library/preview_colours.h"
 #include "viewer/viewer_colours.h"

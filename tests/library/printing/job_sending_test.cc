@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "cups/fake_process_fixture.h"
-#include "library/job_file_fixture.h"
+#include "library/jobfile/job_file_fixture.h"
 #include "pipeline/environment.h"
 #include "platform/print_system_fake.h"
 #include "qvr7m_printers.h"

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "library/image_files_fixture.h"
+#include "library/jobfile/image_files_fixture.h"
 #include "platform/print_system_fake.h"
 #include "qvr7m_job_commands.h"
 #include "qvr7m_job_file.h"

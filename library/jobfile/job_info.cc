@@ -7,8 +7,8 @@
 #include <memory>
 #include <new>
 
-#include "library/png_functions.h"
-#include "library/zep_file.h"
+#include "library/jobfile/png_functions.h"
+#include "library/jobfile/zep_file.h"
 #include "pipeline/job_writer.h"
 #include "platform/byte_order.h"
 #include "qvr7m_job_file.h"

@@ -1,5 +1,5 @@
 // Print-time estimate of a job file (CPrintTime) and its export QVPrintTime.
-#include "library/print_time.h"
+#include "library/jobfile/print_time.h"
 
 #include <sys/stat.h>
 

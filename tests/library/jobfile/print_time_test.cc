@@ -1,6 +1,6 @@
 // Print time of job files: the scan model by hand-worked cases, layers with
 // pauses, the output forms and damaged jobs.
-#include "library/print_time.h"
+#include "library/jobfile/print_time.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,8 +11,8 @@
 #include <iterator>
 #include <string>
 
-#include "library/image_files_fixture.h"
-#include "library/job_files_fixture.h"
+#include "library/jobfile/image_files_fixture.h"
+#include "library/jobfile/job_files_fixture.h"
 #include "platform/byte_order.h"
 #include "qvr7m_job_file.h"
 

@@ -1,5 +1,5 @@
 // Job files for the reader's tests.
-#include "library/job_files_fixture.h"
+#include "library/jobfile/job_files_fixture.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

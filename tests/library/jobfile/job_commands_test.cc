@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "library/job_files_fixture.h"
-#include "library/zep_file.h"
+#include "library/jobfile/job_files_fixture.h"
+#include "library/jobfile/zep_file.h"
 #include "pipeline/job_walker_fixture.h"
 #include "platform/byte_order.h"
 #include "qvr7m_job_commands.h"

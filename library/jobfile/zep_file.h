@@ -211,7 +211,7 @@ class CZepFile {
   void readDriverSettings2(const uint8_t* p);
   bool addEntry(int32_t layer, int32_t info);
 
-  // Layer images (library/zep_layer_image.cc).
+  // Layer images (library/jobfile/zep_layer_image.cc).
   int MakeRasterBuffer(_ZEP_LOAD_PARAM& load, uint8_t whiteKind, char* message);
   int MakeRaster(_ZEP_LOAD_PARAM& load, uint16_t code, uint32_t length, char* message);
   int endLayer(_ZEP_LOAD_PARAM& load, char* message);

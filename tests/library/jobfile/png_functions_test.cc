@@ -1,7 +1,7 @@
 // The PNG functions and the image loader: every PNG kind through LoadPNG,
 // SavePNG and LoadPNG again, resolutions both ways, the PNG check, the
 // bilinear resize, and image files by suffix and content.
-#include "library/png_functions.h"
+#include "library/jobfile/png_functions.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "library/image_files_fixture.h"
+#include "library/jobfile/image_files_fixture.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "library/zep_file.h"
-#include "library/zep_load_param.h"
+#include "library/jobfile/zep_file.h"
+#include "library/jobfile/zep_load_param.h"
 #include "platform/byte_order.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <iterator>
 #include <string>
 
-#include "library/image_files_fixture.h"
-#include "library/job_files_fixture.h"
-#include "library/zep_file.h"
+#include "library/jobfile/image_files_fixture.h"
+#include "library/jobfile/job_files_fixture.h"
+#include "library/jobfile/zep_file.h"
 #include "pipeline/job_walker_fixture.h"
 #include "qvr7m_job_tools.h"
 

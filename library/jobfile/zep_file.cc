@@ -1,13 +1,13 @@
 // The job-file reader: the element walk, the command checks and the job
 // settings. Layer images are built in zep_layer_image.cc.
-#include "library/zep_file.h"
+#include "library/jobfile/zep_file.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
-#include "library/zep_load_param.h"
+#include "library/jobfile/zep_load_param.h"
 #include "platform/byte_order.h"
 
 namespace {

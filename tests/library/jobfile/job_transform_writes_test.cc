@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "library/image_files_fixture.h"
-#include "library/job_files_fixture.h"
+#include "library/jobfile/image_files_fixture.h"
+#include "library/jobfile/job_files_fixture.h"
 #include "pipeline/job_walker_fixture.h"
 #include "qvr7m_job_tools.h"
 #include "qvr7m_job_transforms.h"

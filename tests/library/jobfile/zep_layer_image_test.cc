@@ -9,9 +9,9 @@
 #include <string>
 #include <utility>
 
-#include "library/job_files_fixture.h"
+#include "library/jobfile/job_files_fixture.h"
+#include "library/jobfile/zep_file.h"
 #include "library/preview_colours.h"
-#include "library/zep_file.h"
 #include "pipeline/preview_fit.h"
 #include "platform/byte_order.h"
 

@@ -1,6 +1,6 @@
 // The job-file reader on jobs written by the job stream writer (checked
 // against the independent job walker) and on damaged jobs.
-#include "library/zep_file.h"
+#include "library/jobfile/zep_file.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "library/job_files_fixture.h"
+#include "library/jobfile/job_files_fixture.h"
 #include "pipeline/image_process.h"
 #include "pipeline/job_sink.h"
 #include "pipeline/job_walker_fixture.h"

@@ -1,5 +1,5 @@
 // The common frame of the job-file transforms.
-#include "library/job_transform_frame.h"
+#include "library/jobfile/job_transform_frame.h"
 
 #include <limits.h>
 #include <sys/stat.h>

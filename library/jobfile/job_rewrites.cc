@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "library/job_transform_frame.h"
+#include "library/jobfile/job_transform_frame.h"
 #include "platform/byte_order.h"
 #include "qvr7m_job_tools.h"
 #include "qvr7m_job_transforms.h"

@@ -1,5 +1,5 @@
 // Image files written with libpng and libjpeg for the tests.
-#include "library/image_files_fixture.h"
+#include "library/jobfile/image_files_fixture.h"
 
 #include <gtest/gtest.h>
 #include <jpeglib.h>

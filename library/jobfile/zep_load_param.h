@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "library/zep_file.h"
+#include "library/jobfile/zep_file.h"
 
 struct _ZEP_LOAD_PARAM {
   // Returns the bytes taken (fewer at the end of the file) and copies them to

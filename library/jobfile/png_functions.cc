@@ -1,7 +1,7 @@
 // PNG functions on _IMAGE_DATA and the loading of image files for printing.
 // libpng reports errors by longjmp: the frames that call setjmp hold no
 // object with a destructor and release what they own on both paths.
-#include "library/png_functions.h"
+#include "library/jobfile/png_functions.h"
 
 #include <png.h>
 #include <strings.h>
