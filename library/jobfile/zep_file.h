@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "library/preview_colours.h"
+#include "library/preview/preview_colours.h"
 
 struct _ZEP_LOAD_PARAM;
 

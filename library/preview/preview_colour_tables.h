@@ -14,7 +14,7 @@ inline constexpr int kCurveSize = 65;
 inline constexpr int kCubeSide = 33;
 inline constexpr std::size_t kColorCubeBytes = std::size_t{kCubeSide} * kCubeSide * kCubeSide * 3;
 
-// Measured curves (library/preview_colour_tables.cc, generated).
+// Measured curves (library/preview/preview_colour_tables.cc, generated).
 extern const int32_t CalW[kCurveSize];   // white opacity
 extern const int32_t CalW2[kCurveSize];  // second white opacity (high resolution)
 extern const int32_t CalC[kCurveSize];   // cube coordinates, standard no-white colour

@@ -1,14 +1,14 @@
 // Preview colours: the tables keep every known value and rule, the pow
 // tables equal the expressions they replace, and the members give the
 // colours their rules describe.
-#include "library/preview_colours.h"
+#include "library/preview/preview_colours.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "library/preview_colour_tables.h"
+#include "library/preview/preview_colour_tables.h"
 
 namespace {
 

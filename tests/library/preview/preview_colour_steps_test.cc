@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "library/preview_colours.h"
+#include "library/preview/preview_colours.h"
 
 namespace {
 

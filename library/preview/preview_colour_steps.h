@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "library/preview_colour_tables.h"
-#include "library/preview_colours.h"
+#include "library/preview/preview_colour_tables.h"
+#include "library/preview/preview_colours.h"
 
 namespace qvr::preview {
 

@@ -1,13 +1,13 @@
 // Preview colours of job-file layers: dot counts of cyan, magenta, yellow,
 // black (and extra inks) through measured curves and the colour cube, laid
 // over the white underbase's opacity.
-#include "library/preview_colours.h"
+#include "library/preview/preview_colours.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "library/preview_colour_steps.h"
-#include "library/preview_colour_tables.h"
+#include "library/preview/preview_colour_steps.h"
+#include "library/preview/preview_colour_tables.h"
 
 namespace qvr {
 
