@@ -18,9 +18,9 @@
 #include <cstring>
 #include <string>
 
+#include "cupsopts/filter_options.h"
 #include "filter/band_target.h"
 #include "filter/cancel_handler.h"
-#include "filter/filter_options.h"
 #include "filter/job_output.h"
 #include "filter/raster_reader.h"
 #include "filter/spool_reader.h"

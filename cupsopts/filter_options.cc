@@ -1,7 +1,5 @@
 // Reading the job options of a print-system job into the job option record.
-#include "filter/filter_options.h"
-
-#include "pipeline/job_writer.h"
+#include "cupsopts/filter_options.h"
 
 #include <strings.h>
 
@@ -10,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+#include "pipeline/job_writer.h"
 
 namespace qvr::filter {
 namespace {

@@ -1,6 +1,6 @@
 // Job options into the job option record: the job's own options first, the
 // queue's PPD defaults behind them.
-#include "filter/filter_options.h"
+#include "cupsopts/filter_options.h"
 
 #include <gtest/gtest.h>
 
