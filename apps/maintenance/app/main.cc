@@ -3,7 +3,7 @@
 
 #include "apps/maintenance/app/mainte_strings.h"
 #include "apps/maintenance/app/maintenance_window.h"
-#include "apps/maintenance/frame/localisation.h"
+#include "apps/wizard/frame/localisation.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);

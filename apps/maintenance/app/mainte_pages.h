@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "apps/maintenance/app/wizard_sheet.h"
-#include "apps/maintenance/frame/wizard_pages.h"
+#include "apps/wizard/frame/wizard_pages.h"
 
 namespace qvr::mainte {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "apps/maintenance/frame/wizard_pages.h"
+#include "apps/wizard/frame/wizard_pages.h"
 
 namespace qvr::mainte {
 

@@ -5,8 +5,8 @@
 
 #include <utility>
 
-#include "apps/maintenance/frame/wizard_sheet.h"
 #include "apps/maintenance/wrapper/wizard_sheet.h"
+#include "apps/wizard/frame/wizard_sheet.h"
 
 namespace qvr::mainte {
 

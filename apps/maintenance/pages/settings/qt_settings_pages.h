@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "apps/maintenance/app/page_sets.h"
-#include "apps/maintenance/frame/wizard_pages.h"
+#include "apps/wizard/frame/wizard_pages.h"
 
 namespace qvr::mainte {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "apps/maintenance/app/mainte_pages.h"
-#include "apps/maintenance/frame/services.h"
+#include "apps/wizard/frame/services.h"
 
 namespace qvr::mainte {
 

@@ -7,7 +7,7 @@
 #include <array>
 #include <stdexcept>
 
-#include "apps/maintenance/frame/qt_pages_view.h"
+#include "apps/wizard/frame/qt_pages_view.h"
 #include "tests/support/qt_application.h"
 
 namespace qvr::test {

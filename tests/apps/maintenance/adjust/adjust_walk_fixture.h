@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "apps/maintenance/app/app_delegate.h"
-#include "apps/maintenance/frame/recording_doubles.h"
+#include "apps/wizard/frame/recording_doubles.h"
 
 namespace qvr::test {
 

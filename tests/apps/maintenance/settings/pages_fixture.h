@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "apps/maintenance/app/wizard_sheet.h"
-#include "apps/maintenance/frame/qt_wizard_window.h"
-#include "apps/maintenance/frame/recording_doubles.h"
+#include "apps/wizard/frame/qt_wizard_window.h"
+#include "apps/wizard/frame/recording_doubles.h"
 
 namespace qvr::test {
 

@@ -13,9 +13,9 @@
 
 #include "apps/maintenance/app/app_delegate.h"
 #include "apps/maintenance/app/page_sets.h"
-#include "apps/maintenance/frame/qt_pages_view.h"
-#include "apps/maintenance/frame/recording_doubles.h"
 #include "apps/maintenance/pages/settings/log_pages.h"
+#include "apps/wizard/frame/qt_pages_view.h"
+#include "apps/wizard/frame/recording_doubles.h"
 #include "pages_fixture.h"
 #include "tests/support/qt_application.h"
 

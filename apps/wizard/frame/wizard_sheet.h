@@ -8,9 +8,9 @@
 #include <functional>
 #include <memory>
 
-#include "apps/maintenance/frame/controls.h"
-#include "apps/maintenance/frame/services.h"
-#include "apps/maintenance/frame/wizard_pages.h"
+#include "apps/wizard/frame/controls.h"
+#include "apps/wizard/frame/services.h"
+#include "apps/wizard/frame/wizard_pages.h"
 
 namespace qvr::wizard {
 

@@ -14,12 +14,12 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "apps/maintenance/frame/localisation.h"
-#include "apps/maintenance/frame/qt_pages_view.h"
-#include "apps/maintenance/frame/qt_services.h"
-#include "apps/maintenance/frame/qt_wizard_window.h"
-#include "apps/maintenance/frame/recording_doubles.h"
-#include "apps/maintenance/frame/wizard_sheet.h"
+#include "apps/wizard/frame/localisation.h"
+#include "apps/wizard/frame/qt_pages_view.h"
+#include "apps/wizard/frame/qt_services.h"
+#include "apps/wizard/frame/qt_wizard_window.h"
+#include "apps/wizard/frame/recording_doubles.h"
+#include "apps/wizard/frame/wizard_sheet.h"
 #include "sample_pages_fixture.h"
 #include "tests/support/qt_application.h"
 

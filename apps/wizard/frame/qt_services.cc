@@ -1,4 +1,4 @@
-#include "apps/maintenance/frame/qt_services.h"
+#include "apps/wizard/frame/qt_services.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

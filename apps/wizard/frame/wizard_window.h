@@ -3,7 +3,7 @@
 // policy; applyButtonMask is the maintenance utility's.
 #pragma once
 
-#include "apps/maintenance/frame/controls.h"
+#include "apps/wizard/frame/controls.h"
 
 namespace qvr::wizard {
 

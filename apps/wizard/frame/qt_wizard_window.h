@@ -7,8 +7,8 @@
 #include <QWidget>
 #include <functional>
 
-#include "apps/maintenance/frame/controls.h"
-#include "apps/maintenance/frame/wizard_window.h"
+#include "apps/wizard/frame/controls.h"
+#include "apps/wizard/frame/wizard_window.h"
 
 class QVBoxLayout;
 

@@ -1,6 +1,6 @@
-#include "apps/maintenance/frame/wizard_window.h"
+#include "apps/wizard/frame/wizard_window.h"
 
-#include "apps/maintenance/frame/wizard_pages.h"
+#include "apps/wizard/frame/wizard_pages.h"
 
 namespace qvr::wizard {
 

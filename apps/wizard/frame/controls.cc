@@ -1,4 +1,4 @@
-#include "apps/maintenance/frame/controls.h"
+#include "apps/wizard/frame/controls.h"
 
 namespace qvr::wizard {
 

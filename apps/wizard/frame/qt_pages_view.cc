@@ -1,4 +1,4 @@
-#include "apps/maintenance/frame/qt_pages_view.h"
+#include "apps/wizard/frame/qt_pages_view.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "apps/maintenance/frame/controls.h"
-#include "apps/maintenance/frame/services.h"
-#include "apps/maintenance/frame/wizard_window.h"
+#include "apps/wizard/frame/controls.h"
+#include "apps/wizard/frame/services.h"
+#include "apps/wizard/frame/wizard_window.h"
 
 namespace qvr::wizard {
 

@@ -1,11 +1,11 @@
 // The text helpers: IDS_ lookups, the clock text and the character check.
-#include "apps/maintenance/frame/localisation.h"
+#include "apps/wizard/frame/localisation.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <time.h>
 
-#include "apps/maintenance/frame/recording_doubles.h"
+#include "apps/wizard/frame/recording_doubles.h"
 
 namespace qvr::wizard {
 namespace {

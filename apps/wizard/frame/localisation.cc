@@ -1,4 +1,4 @@
-#include "apps/maintenance/frame/localisation.h"
+#include "apps/wizard/frame/localisation.h"
 
 #include <cstdint>
 #include <optional>

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "apps/maintenance/frame/services.h"
+#include "apps/wizard/frame/services.h"
 
 namespace qvr::wizard {
 

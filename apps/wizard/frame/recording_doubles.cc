@@ -1,4 +1,4 @@
-#include "apps/maintenance/frame/recording_doubles.h"
+#include "apps/wizard/frame/recording_doubles.h"
 
 #include <algorithm>
 

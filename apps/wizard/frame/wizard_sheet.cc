@@ -1,9 +1,9 @@
-#include "apps/maintenance/frame/wizard_sheet.h"
+#include "apps/wizard/frame/wizard_sheet.h"
 
 #include <string>
 #include <utility>
 
-#include "apps/maintenance/frame/localisation.h"
+#include "apps/wizard/frame/localisation.h"
 
 namespace qvr::wizard {
 

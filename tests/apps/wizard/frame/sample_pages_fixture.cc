@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 #include <utility>
 
-#include "apps/maintenance/frame/localisation.h"
-#include "apps/maintenance/frame/qt_pages_view.h"
+#include "apps/wizard/frame/localisation.h"
+#include "apps/wizard/frame/qt_pages_view.h"
 
 namespace qvr::test {
 

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "apps/maintenance/frame/controls.h"
+#include "apps/wizard/frame/controls.h"
 
 class QStackedWidget;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "apps/maintenance/frame/controls.h"
+#include "apps/wizard/frame/controls.h"
 #include "platform/string_table.h"
 
 namespace qvr::wizard {

@@ -3,7 +3,7 @@
 // step. The frame (NSWizardSheet) puts it into the window, passes button
 // presses to it and receives the buttons it reports.
 //
-// How to write a page set (tests/apps/maintenance/frame/sample_pages_fixture
+// How to write a page set (tests/apps/wizard/frame/sample_pages_fixture
 // is a complete one with its Qt view):
 //   class FooPages : public NSWizardPages {
 //    public:
@@ -33,7 +33,7 @@
 #include <memory>
 #include <string_view>
 
-#include "apps/maintenance/frame/controls.h"
+#include "apps/wizard/frame/controls.h"
 
 namespace qvr::wizard {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/maintenance/frame/wizard_pages.h"
+#include "apps/wizard/frame/wizard_pages.h"
 
 namespace qvr::test {
 

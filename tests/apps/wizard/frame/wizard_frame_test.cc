@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "apps/maintenance/frame/localisation.h"
-#include "apps/maintenance/frame/recording_doubles.h"
-#include "apps/maintenance/frame/wizard_sheet.h"
+#include "apps/wizard/frame/localisation.h"
+#include "apps/wizard/frame/recording_doubles.h"
+#include "apps/wizard/frame/wizard_sheet.h"
 #include "sample_pages_fixture.h"
 
 namespace qvr::wizard {

@@ -1,9 +1,9 @@
-#include "apps/maintenance/frame/wizard_pages.h"
+#include "apps/wizard/frame/wizard_pages.h"
 
 #include <stdexcept>
 #include <utility>
 
-#include "apps/maintenance/frame/wizard_sheet.h"
+#include "apps/wizard/frame/wizard_sheet.h"
 
 namespace qvr::wizard {
 

@@ -1,10 +1,10 @@
-#include "apps/maintenance/frame/qt_wizard_window.h"
+#include "apps/wizard/frame/qt_wizard_window.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "apps/maintenance/frame/qt_pages_view.h"
-#include "apps/maintenance/frame/wizard_pages.h"
+#include "apps/wizard/frame/qt_pages_view.h"
+#include "apps/wizard/frame/wizard_pages.h"
 
 namespace qvr::wizard {
 
