@@ -90,8 +90,8 @@ case "$target" in
     corpus="$work/$target-corpus"
     malloc_limit=64 ;;
   reply_readers_fuzz)
-    sources=("$root"/apps/maintenance/wrapper/reply_readers.cc)
-    headers=("$root"/apps/maintenance/wrapper/reply_readers.h "$root"/apps/maintenance/wrapper/printer_wrapper.h
+    sources=("$root"/apps/wizard/printer/reply_readers.cc)
+    headers=("$root"/apps/wizard/printer/reply_readers.h "$root"/apps/wizard/printer/printer_wrapper.h
              "$here"/fuzz_support.h)
     # Byte 0 picks the reader (see the target); replies as the printer gives them.
     seeds="$work/$target-seeds"

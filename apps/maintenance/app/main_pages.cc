@@ -2,8 +2,8 @@
 
 #include "apps/maintenance/app/page_sets.h"
 #include "apps/maintenance/app/remote_request.h"
-#include "apps/maintenance/wrapper/printer_list.h"
 #include "apps/wizard/frame/localisation.h"
+#include "apps/wizard/printer/printer_list.h"
 
 namespace qvr::mainte {
 

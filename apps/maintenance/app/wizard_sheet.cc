@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "apps/maintenance/wrapper/printer_wrapper.h"
+#include "apps/wizard/printer/printer_wrapper.h"
 
 namespace qvr::mainte {
 

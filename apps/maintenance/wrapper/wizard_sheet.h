@@ -11,8 +11,8 @@
 #include <span>
 #include <string>
 
-#include "apps/maintenance/wrapper/printer_list.h"
-#include "apps/maintenance/wrapper/printer_wrapper.h"
+#include "apps/wizard/printer/printer_list.h"
+#include "apps/wizard/printer/printer_wrapper.h"
 
 namespace qvr::mainte {
 

@@ -12,9 +12,9 @@
 
 #include "apps/maintenance/app/mainte_pages.h"
 #include "apps/maintenance/app/mainte_strings.h"
-#include "apps/maintenance/wrapper/printer_wrapper.h"
 #include "apps/wizard/frame/localisation.h"
 #include "apps/wizard/frame/recording_doubles.h"
+#include "apps/wizard/printer/printer_wrapper.h"
 
 namespace qvr::mainte {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "apps/maintenance/wrapper/printer_wrapper.h"
 #include "apps/maintenance/wrapper/wizard_sheet.h"
+#include "apps/wizard/printer/printer_wrapper.h"
 #include "tests/support/qt_application.h"
 
 namespace qvr::test {

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "apps/maintenance/wrapper/printer_list.h"
 #include "apps/maintenance/wrapper/wizard_sheet.h"
+#include "apps/wizard/printer/printer_list.h"
 #include "wrapper_fixture.h"
 
 namespace qvr::test {

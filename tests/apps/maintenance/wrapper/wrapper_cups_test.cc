@@ -7,8 +7,8 @@
 #include <array>
 #include <string>
 
-#include "apps/maintenance/wrapper/printer_wrapper.h"
 #include "apps/maintenance/wrapper/wizard_sheet.h"
+#include "apps/wizard/printer/printer_wrapper.h"
 #include "wrapper_fixture.h"
 
 namespace qvr::test {

@@ -1,11 +1,11 @@
-#include "apps/maintenance/wrapper/reply_readers.h"
+#include "apps/wizard/printer/reply_readers.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string>
 
-#include "apps/maintenance/wrapper/printer_wrapper.h"
+#include "apps/wizard/printer/printer_wrapper.h"
 
 namespace qvr::wizard {
 namespace {

@@ -2,7 +2,7 @@
 // sheet's alert.
 #include <string_view>
 
-#include "apps/maintenance/wrapper/printer_wrapper.h"
+#include "apps/wizard/printer/printer_wrapper.h"
 
 namespace qvr::wizard {
 

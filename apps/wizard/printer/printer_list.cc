@@ -1,4 +1,4 @@
-#include "apps/maintenance/wrapper/printer_list.h"
+#include "apps/wizard/printer/printer_list.h"
 
 #include <sys/stat.h>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "apps/maintenance/wrapper/printer_wrapper.h"
+#include "apps/wizard/printer/printer_wrapper.h"
 
 namespace qvr::wizard {
 

@@ -1,11 +1,11 @@
-#include "apps/maintenance/wrapper/printer_wrapper.h"
+#include "apps/wizard/printer/printer_wrapper.h"
 
 #include <algorithm>
 #include <ctime>
 #include <memory>
 #include <vector>
 
-#include "apps/maintenance/wrapper/reply_readers.h"
+#include "apps/wizard/printer/reply_readers.h"
 #include "qvbidi.h"
 
 namespace qvr::wizard {

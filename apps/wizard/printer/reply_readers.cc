@@ -1,4 +1,4 @@
-#include "apps/maintenance/wrapper/reply_readers.h"
+#include "apps/wizard/printer/reply_readers.h"
 
 #include <algorithm>
 #include <cctype>
