@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "apps/maintenance/wrapper/wizard_sheet.h"
+#include "apps/maintenance/sheet/wizard_sheet.h"
 #include "apps/wizard/frame/wizard_sheet.h"
 
 namespace qvr::mainte {

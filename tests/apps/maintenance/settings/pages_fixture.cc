@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "apps/maintenance/wrapper/wizard_sheet.h"
+#include "apps/maintenance/sheet/wizard_sheet.h"
 #include "apps/wizard/printer/printer_wrapper.h"
 #include "tests/support/qt_application.h"
 

@@ -18,7 +18,7 @@
 
 #include "apps/maintenance/app/page_sets.h"
 #include "apps/maintenance/pages/settings/log_pages.h"
-#include "apps/maintenance/wrapper/wizard_sheet.h"
+#include "apps/maintenance/sheet/wizard_sheet.h"
 #include "cups/cupsd_fixture.h"
 #include "emulator/emulator_fixture.h"
 #include "pages_fixture.h"

@@ -7,7 +7,7 @@
 #include <array>
 #include <string>
 
-#include "apps/maintenance/wrapper/wizard_sheet.h"
+#include "apps/maintenance/sheet/wizard_sheet.h"
 #include "apps/wizard/printer/printer_wrapper.h"
 #include "wrapper_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "apps/maintenance/wrapper/sheet_rules.h"
+#include "apps/maintenance/sheet/sheet_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "apps/maintenance/wrapper/wizard_sheet.h"
+#include "apps/maintenance/sheet/wizard_sheet.h"
 
 namespace qvr::mainte {
 namespace {

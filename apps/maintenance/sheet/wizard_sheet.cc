@@ -1,4 +1,4 @@
-#include "apps/maintenance/wrapper/wizard_sheet.h"
+#include "apps/maintenance/sheet/wizard_sheet.h"
 
 #include <algorithm>
 #include <array>
@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <thread>
 
-#include "apps/maintenance/wrapper/replacement_file.h"
-#include "apps/maintenance/wrapper/sheet_rules.h"
+#include "apps/maintenance/sheet/replacement_file.h"
+#include "apps/maintenance/sheet/sheet_rules.h"
 
 namespace qvr::mainte {
 namespace {

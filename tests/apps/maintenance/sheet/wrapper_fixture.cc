@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "apps/maintenance/wrapper/wizard_sheet.h"
+#include "apps/maintenance/sheet/wizard_sheet.h"
 
 namespace qvr::test {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/maintenance/wrapper/wizard_sheet.h"
+#include "apps/maintenance/sheet/wizard_sheet.h"
 #include "support/file_size_cap.h"
 #include "wrapper_fixture.h"
 

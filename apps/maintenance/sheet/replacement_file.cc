@@ -1,4 +1,4 @@
-#include "apps/maintenance/wrapper/replacement_file.h"
+#include "apps/maintenance/sheet/replacement_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "apps/maintenance/wrapper/wizard_sheet.h"
+#include "apps/maintenance/sheet/wizard_sheet.h"
 #include "apps/wizard/printer/printer_list.h"
 #include "wrapper_fixture.h"
 
