@@ -2,7 +2,7 @@
 // host view, passes the wizard buttons to it, and reports button masks and
 // page-set ids to the application through its callback. Each application
 // joins its own printer operations to it (the maintenance utility's sheet is
-// apps/maintenance/app/wizard_sheet.h).
+// apps/maintenance/pages/wizard_sheet.h).
 #pragma once
 
 #include <functional>

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/maintenance/app/page_sets.h"
+#include "apps/maintenance/pages/page_sets.h"
 #include "apps/maintenance/pages/settings/circ_pages.h"
 #include "apps/maintenance/pages/settings/humid_pages.h"
 #include "apps/maintenance/pages/settings/ip_pages.h"

@@ -14,8 +14,8 @@
 #include <QTest>
 #include <filesystem>
 
-#include "apps/maintenance/app/mainte_strings.h"
 #include "apps/maintenance/app/maintenance_window.h"
+#include "apps/maintenance/pages/mainte_strings.h"
 #include "apps/wizard/frame/localisation.h"
 #include "apps/wizard/frame/recording_doubles.h"
 #include "apps/wizard/frame/sample_pages_fixture.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/maintenance/app/wizard_sheet.h"
+#include "apps/maintenance/pages/wizard_sheet.h"
 #include "apps/wizard/frame/qt_wizard_window.h"
 #include "apps/wizard/frame/recording_doubles.h"
 

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "apps/maintenance/app/page_sets.h"
+#include "apps/maintenance/app/page_set_table.h"
 #include "apps/maintenance/pages/settings/log_pages.h"
 #include "apps/maintenance/sheet/wizard_sheet.h"
 #include "cups/cupsd_fixture.h"

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "apps/maintenance/app/app_delegate.h"
-#include "apps/maintenance/app/page_sets.h"
+#include "apps/maintenance/app/page_set_table.h"
 #include "apps/maintenance/pages/settings/log_pages.h"
 #include "apps/wizard/frame/qt_pages_view.h"
 #include "apps/wizard/frame/recording_doubles.h"

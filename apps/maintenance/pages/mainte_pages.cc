@@ -1,4 +1,4 @@
-#include "apps/maintenance/app/mainte_pages.h"
+#include "apps/maintenance/pages/mainte_pages.h"
 
 #include <stdexcept>
 

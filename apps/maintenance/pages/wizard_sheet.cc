@@ -1,4 +1,4 @@
-#include "apps/maintenance/app/wizard_sheet.h"
+#include "apps/maintenance/pages/wizard_sheet.h"
 
 #include <string>
 

@@ -1,6 +1,7 @@
 // The page sets of the maintenance utility by page-set id: -1 the main page
 // set (kept by the AppDelegate), -2 ... -12 the tasks, made anew by their
-// factory each time their task is chosen.
+// factory each time their task is chosen. The table of factories is the
+// application's (apps/maintenance/app/page_set_table.h).
 #pragma once
 
 #include <cstdint>
@@ -32,9 +33,5 @@ struct PageSetContext {
 
 // Makes a page set with its view (the Qt view in the program).
 using PageSetFactory = std::function<std::shared_ptr<wizard::NSWizardPages>(const PageSetContext&)>;
-
-// Returns the factory of a task's page-set id; an empty function for an id
-// without page set (the host view then goes empty).
-PageSetFactory pageSetFactory(int id);
 
 }  // namespace qvr::mainte

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "apps/maintenance/app/wizard_sheet.h"
+#include "apps/maintenance/pages/wizard_sheet.h"
 #include "apps/wizard/frame/wizard_pages.h"
 
 namespace qvr::mainte {

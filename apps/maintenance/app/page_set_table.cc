@@ -1,4 +1,4 @@
-#include "apps/maintenance/app/page_sets.h"
+#include "apps/maintenance/app/page_set_table.h"
 
 #include <map>
 

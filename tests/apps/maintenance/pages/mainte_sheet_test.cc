@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "apps/maintenance/app/mainte_pages.h"
-#include "apps/maintenance/app/mainte_strings.h"
+#include "apps/maintenance/pages/mainte_pages.h"
+#include "apps/maintenance/pages/mainte_strings.h"
 #include "apps/wizard/frame/localisation.h"
 #include "apps/wizard/frame/recording_doubles.h"
 #include "apps/wizard/printer/printer_wrapper.h"
