@@ -1,4 +1,4 @@
-#include "tests/apps/maintenance/adjust/adjust_cups_fixture.h"
+#include "tests/apps/maintenance/pages/adjust/adjust_cups_fixture.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,4 +1,4 @@
-#include "tests/apps/maintenance/adjust/adjust_walk_fixture.h"
+#include "tests/apps/maintenance/pages/adjust/adjust_walk_fixture.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -8,7 +8,7 @@
 #include <array>
 
 #include "apps/maintenance/pages/adjust/adjust_rules.h"
-#include "tests/apps/maintenance/adjust/adjust_walk_fixture.h"
+#include "tests/apps/maintenance/pages/adjust/adjust_walk_fixture.h"
 
 namespace qvr::test {
 namespace {

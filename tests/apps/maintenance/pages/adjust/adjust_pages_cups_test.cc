@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "tests/apps/maintenance/adjust/adjust_cups_fixture.h"
-#include "tests/apps/maintenance/adjust/adjust_walk_fixture.h"
+#include "tests/apps/maintenance/pages/adjust/adjust_cups_fixture.h"
+#include "tests/apps/maintenance/pages/adjust/adjust_walk_fixture.h"
 
 namespace qvr::test {
 namespace {
