@@ -13,7 +13,7 @@
 
 #include "bench/synthetic_job.h"
 #include "bench/synthetic_page.h"
-#include "library/zep_file.h"
+#include "library/jobfile/zep_file.h"
 #include "qvr7m_job_file.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "filter/band_functions.h"
-#include "library/printer_handle.h"
+#include "library/printing/printer_handle.h"
 #include "pipeline/job_sink.h"
 #include "pipeline/trans_file.h"
 #include "qvr7m_image_process.h"

@@ -18,13 +18,13 @@
 #include <cstring>
 #include <string>
 
+#include "cupsopts/filter_options.h"
 #include "filter/band_target.h"
 #include "filter/cancel_handler.h"
-#include "filter/filter_options.h"
 #include "filter/job_output.h"
 #include "filter/raster_reader.h"
 #include "filter/spool_reader.h"
-#include "library/printer_handle.h"
+#include "library/printing/printer_handle.h"
 #include "platform/folders.h"
 #include "qvr7m_option.h"
 #include "qvr7m_printer.h"

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "filter/filter_options.h"
+#include "cupsopts/filter_options.h"
 
 namespace qvr::filter {
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "library/zep_file.h"
+#include "library/jobfile/zep_file.h"
 #include "pipeline/preview_fit.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "library/zep_file.h"
+#include "library/jobfile/zep_file.h"
 #include "qvr7m_printers.h"
 #include "viewer/dialogs.h"
 #include "viewer/document_rules.h"

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "library/spool_file.h"
+#include "library/printing/spool_file.h"
 #include "viewer/dialogs.h"
 #include "viewer/job_file_names.h"
 

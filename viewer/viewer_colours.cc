@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "library/preview_colour_steps.h"
+#include "library/preview/preview_colour_steps.h"
 
 namespace {
 

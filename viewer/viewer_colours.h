@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "library/preview_colours.h"
+#include "library/preview/preview_colours.h"
 
 void MatViewerColor_AdvancedCM(uint8_t* out, const uint8_t* colour, int bytesPerPixel, int flags, const uint8_t* white,
                                int count, signed char whiteView, uint32_t underColour);

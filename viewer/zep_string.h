@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "library/zep_file.h"
+#include "library/jobfile/zep_file.h"
 
 namespace qvr::viewer {
 

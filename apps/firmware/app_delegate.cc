@@ -2,8 +2,8 @@
 
 #include "apps/firmware/main_pages.h"
 #include "apps/firmware/message_keys.h"
-#include "apps/maintenance/frame/localisation.h"
-#include "apps/maintenance/frame/wizard_pages.h"
+#include "apps/wizard/frame/localisation.h"
+#include "apps/wizard/frame/wizard_pages.h"
 
 namespace qvr::firmup {
 

@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "apps/firmware/update_sheet.h"
-#include "apps/maintenance/frame/controls.h"
-#include "apps/maintenance/frame/services.h"
-#include "apps/maintenance/frame/wizard_sheet.h"
-#include "apps/maintenance/frame/wizard_window.h"
+#include "apps/wizard/frame/controls.h"
+#include "apps/wizard/frame/services.h"
+#include "apps/wizard/frame/wizard_sheet.h"
+#include "apps/wizard/frame/wizard_window.h"
 
 namespace qvr::firmup {
 

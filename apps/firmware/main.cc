@@ -7,7 +7,7 @@
 #include "apps/firmware/printer_link.h"
 #include "apps/firmware/update_steps.h"
 #include "apps/firmware/updater_window.h"
-#include "apps/maintenance/frame/localisation.h"
+#include "apps/wizard/frame/localisation.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -1,7 +1,7 @@
 #include "apps/firmware/main_pages.h"
 
-#include "apps/maintenance/frame/localisation.h"
-#include "apps/maintenance/frame/wizard_sheet.h"
+#include "apps/wizard/frame/localisation.h"
+#include "apps/wizard/frame/wizard_sheet.h"
 
 namespace qvr::firmup {
 

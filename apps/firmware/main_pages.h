@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "apps/firmware/update_steps.h"
-#include "apps/maintenance/frame/wizard_pages.h"
+#include "apps/wizard/frame/wizard_pages.h"
 
 namespace qvr::firmup {
 

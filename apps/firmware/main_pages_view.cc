@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "apps/maintenance/frame/qt_pages_view.h"
+#include "apps/wizard/frame/qt_pages_view.h"
 
 namespace qvr::firmup {
 namespace {

@@ -2,7 +2,7 @@
 // control named by its outlet.
 #pragma once
 
-#include "apps/maintenance/frame/controls.h"
+#include "apps/wizard/frame/controls.h"
 
 namespace qvr::firmup {
 

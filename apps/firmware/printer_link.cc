@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "apps/maintenance/wrapper/printer_list.h"
-#include "apps/maintenance/wrapper/printer_wrapper.h"
+#include "apps/wizard/printer/printer_list.h"
+#include "apps/wizard/printer/printer_wrapper.h"
 
 namespace qvr::firmup {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "apps/firmware/message_keys.h"
-#include "apps/maintenance/frame/wizard_pages.h"
+#include "apps/wizard/frame/wizard_pages.h"
 
 namespace qvr::firmup {
 namespace {

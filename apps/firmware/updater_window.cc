@@ -2,7 +2,7 @@
 
 #include "apps/firmware/main_pages_view.h"
 #include "apps/firmware/update_steps.h"
-#include "apps/maintenance/frame/localisation.h"
+#include "apps/wizard/frame/localisation.h"
 
 namespace qvr::firmup {
 namespace {

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "apps/firmware/app_delegate.h"
-#include "apps/maintenance/frame/qt_services.h"
-#include "apps/maintenance/frame/qt_wizard_window.h"
+#include "apps/wizard/frame/qt_services.h"
+#include "apps/wizard/frame/qt_wizard_window.h"
 
 namespace qvr::firmup {
 

@@ -10,10 +10,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include "cupsopts/filter_options.h"
 #include "dialog/core/mirror_keys.h"
 #include "dialog/cups/ppd_model_reader.h"
-#include "filter/filter_options.h"
-#include "library/job_sending.h"
+#include "library/printing/job_sending.h"
 #include "qvr7m_option.h"
 
 namespace qvr::dialog {

@@ -14,7 +14,7 @@
 #include "dialog/cups/cups_dest_host.h"
 #include "dialog/cups/settings_window.h"
 #include "dialog/qt/widget_layout.h"
-#include "library/printer_lookup.h"
+#include "library/printing/printer_lookup.h"
 #include "platform/print_system.h"
 #include "qvr7m_printers.h"
 

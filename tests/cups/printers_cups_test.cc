@@ -9,7 +9,7 @@
 
 #include "cups/cupsd_fixture.h"
 #include "cups/fake_process_fixture.h"
-#include "library/job_file_fixture.h"
+#include "library/jobfile/job_file_fixture.h"
 #include "pipeline/environment.h"
 #include "qvr7m_printers.h"
 

@@ -16,7 +16,7 @@
 #include "cups/cupsd_fixture.h"
 #include "cups/project_queues_fixture.h"
 #include "filter/filter_fixture.h"
-#include "library/zep_file.h"
+#include "library/jobfile/zep_file.h"
 #include "pipeline/job_walker_fixture.h"
 #include "qvr7m_printer.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "filter/filter_fixture.h"
-#include "library/spool_file.h"
+#include "library/printing/spool_file.h"
 
 namespace qvr::test {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "filter/filter_fixture.h"
 #include "filter/spool_reader.h"
-#include "library/printer_handle.h"
+#include "library/printing/printer_handle.h"
 #include "platform/print_system_fake.h"
 #include "qvr7m_printer.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "library/spool_file.h"
+#include "library/printing/spool_file.h"
 #include "pipeline/trans_file.h"
 
 namespace {

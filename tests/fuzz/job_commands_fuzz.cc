@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "library/print_time.h"
+#include "library/jobfile/print_time.h"
 #include "qvr7m_job_commands.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "library/job_frames.h"
+#include "library/printing/job_frames.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "filter/filter_options.h"
+#include "cupsopts/filter_options.h"
 #include "filter/spool_reader.h"
 #include "qvr7m_option.h"
 #include "tests/fuzz/fuzz_support.h"

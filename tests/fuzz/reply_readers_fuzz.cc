@@ -11,7 +11,7 @@
 #include <span>
 #include <string_view>
 
-#include "apps/maintenance/wrapper/reply_readers.h"
+#include "apps/wizard/printer/reply_readers.h"
 #include "fuzz_support.h"
 
 namespace {

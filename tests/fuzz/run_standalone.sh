@@ -44,16 +44,17 @@ case "$target" in
     corpus="$work/$target-corpus"
     malloc_limit=64 ;;
   job_commands_fuzz)
-    sources=("$root"/library/job_commands.cc "$root"/library/print_time.cc)
-    headers=("$root"/library/*.h "$root"/include/*.h)
+    sources=("$root"/library/jobfile/job_commands.cc "$root"/library/jobfile/print_time.cc)
+    headers=("$root"/library/jobfile/*.h "$root"/include/*.h)
     seeds="$here/seeds"
     corpus="$work/$target-corpus"
     malloc_limit=2048 ;;
   job_transforms_fuzz)
-    sources=("$root"/library/job_commands.cc "$root"/library/dot_count_params.cc "$root"/library/job_transform_frame.cc
-             "$root"/library/job_merging.cc "$root"/library/job_splitting.cc "$root"/library/job_stacking.cc
-             "$root"/library/job_rewrites.cc)
-    headers=("$root"/library/*.h "$root"/include/*.h)
+    sources=("$root"/library/jobfile/job_commands.cc "$root"/library/jobfile/dot_count_params.cc
+             "$root"/library/jobfile/job_transform_frame.cc "$root"/library/jobfile/job_merging.cc
+             "$root"/library/jobfile/job_splitting.cc "$root"/library/jobfile/job_stacking.cc
+             "$root"/library/jobfile/job_rewrites.cc)
+    headers=("$root"/library/jobfile/*.h "$root"/include/*.h)
     seeds="$here/seeds"
     corpus="$work/$target-corpus"
     malloc_limit=2048 ;;
@@ -89,8 +90,8 @@ case "$target" in
     corpus="$work/$target-corpus"
     malloc_limit=64 ;;
   reply_readers_fuzz)
-    sources=("$root"/apps/maintenance/wrapper/reply_readers.cc)
-    headers=("$root"/apps/maintenance/wrapper/reply_readers.h "$root"/apps/maintenance/wrapper/printer_wrapper.h
+    sources=("$root"/apps/wizard/printer/reply_readers.cc)
+    headers=("$root"/apps/wizard/printer/reply_readers.h "$root"/apps/wizard/printer/printer_wrapper.h
              "$here"/fuzz_support.h)
     # Byte 0 picks the reader (see the target); replies as the printer gives them.
     seeds="$work/$target-seeds"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "library/zep_file.h"
+#include "library/jobfile/zep_file.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -10,8 +10,8 @@
 #include <iterator>
 #include <string>
 
-#include "library/image_files_fixture.h"
-#include "library/job_files_fixture.h"
+#include "library/jobfile/image_files_fixture.h"
+#include "library/jobfile/job_files_fixture.h"
 #include "qvr7m_model.h"
 
 namespace {

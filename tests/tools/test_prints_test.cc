@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "library/zep_file.h"
+#include "library/jobfile/zep_file.h"
 #include "platform/resource_folder.h"
 #include "tests/pipeline/job_walker_fixture.h"
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "library/job_files_fixture.h"
+#include "library/jobfile/job_files_fixture.h"
 #include "viewer/zep_string.h"
 
 namespace {

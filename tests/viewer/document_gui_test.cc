@@ -20,7 +20,7 @@
 #include <functional>
 #include <future>
 
-#include "library/job_files_fixture.h"
+#include "library/jobfile/job_files_fixture.h"
 #include "support/qt_application.h"
 #include "viewer/dialogs.h"
 #include "viewer/document_controller.h"

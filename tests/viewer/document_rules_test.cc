@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "library/job_files_fixture.h"
+#include "library/jobfile/job_files_fixture.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <fstream>
 
 #include "cups/cupsd_fixture.h"
-#include "library/job_files_fixture.h"
-#include "library/job_sending.h"
+#include "library/jobfile/job_files_fixture.h"
+#include "library/printing/job_sending.h"
 #include "support/qt_application.h"
 #include "viewer/dialogs.h"
 #include "viewer/document_controller.h"

@@ -13,7 +13,7 @@
 #include <QUrl>
 #include <QWheelEvent>
 
-#include "library/job_files_fixture.h"
+#include "library/jobfile/job_files_fixture.h"
 #include "support/qt_application.h"
 #include "viewer/image_views.h"
 #include "viewer/job_file_names.h"

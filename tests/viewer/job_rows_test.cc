@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "library/job_files_fixture.h"
+#include "library/jobfile/job_files_fixture.h"
 #include "viewer/viewer_strings.h"
 #include "viewer/zep_string.h"
 

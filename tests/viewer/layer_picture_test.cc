@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "library/job_files_fixture.h"
-#include "library/preview_colour_tables.h"
-#include "library/preview_colours.h"
+#include "library/jobfile/job_files_fixture.h"
+#include "library/preview/preview_colour_tables.h"
+#include "library/preview/preview_colours.h"
 #include "viewer/viewer_colours.h"
 #include "viewer/viewer_jobs_fixture.h"
 #include "viewer/zep_string.h"

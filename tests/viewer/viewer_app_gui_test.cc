@@ -14,7 +14,7 @@
 #include <fstream>
 #include <functional>
 
-#include "library/job_files_fixture.h"
+#include "library/jobfile/job_files_fixture.h"
 #include "support/qt_application.h"
 #include "viewer/dialogs.h"
 #include "viewer/recording_dialogs.h"

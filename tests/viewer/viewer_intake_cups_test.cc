@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "cups/project_queues_fixture.h"
-#include "library/job_files_fixture.h"
+#include "library/jobfile/job_files_fixture.h"
 #include "platform/process_table.h"
 #include "qvr7m_printers.h"
 

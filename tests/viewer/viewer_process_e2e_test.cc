@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "library/job_files_fixture.h"
+#include "library/jobfile/job_files_fixture.h"
 #include "platform/process_table.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "library/job_files_fixture.h"
+#include "library/jobfile/job_files_fixture.h"
 #include "viewer/viewer_strings.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "apps/maintenance/app/main_pages.h"
-#include "apps/maintenance/app/page_sets.h"
-#include "apps/maintenance/app/wizard_sheet.h"
-#include "apps/maintenance/frame/wizard_window.h"
+#include "apps/maintenance/app/page_set_table.h"
+#include "apps/maintenance/pages/wizard_sheet.h"
+#include "apps/wizard/frame/wizard_window.h"
 
 namespace qvr::mainte {
 

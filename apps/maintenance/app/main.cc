@@ -1,9 +1,9 @@
 // MaintenanceUtility: the QVR-7m maintenance wizard.
 #include <QApplication>
 
-#include "apps/maintenance/app/mainte_strings.h"
 #include "apps/maintenance/app/maintenance_window.h"
-#include "apps/maintenance/frame/localisation.h"
+#include "apps/maintenance/pages/mainte_strings.h"
+#include "apps/wizard/frame/localisation.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);

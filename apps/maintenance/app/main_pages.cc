@@ -1,9 +1,9 @@
 #include "apps/maintenance/app/main_pages.h"
 
-#include "apps/maintenance/app/page_sets.h"
 #include "apps/maintenance/app/remote_request.h"
-#include "apps/maintenance/frame/localisation.h"
-#include "apps/maintenance/wrapper/printer_list.h"
+#include "apps/maintenance/pages/page_sets.h"
+#include "apps/wizard/frame/localisation.h"
+#include "apps/wizard/printer/printer_list.h"
 
 namespace qvr::mainte {
 

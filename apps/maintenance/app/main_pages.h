@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "apps/maintenance/app/mainte_pages.h"
+#include "apps/maintenance/pages/mainte_pages.h"
 
 namespace qvr::mainte {
 

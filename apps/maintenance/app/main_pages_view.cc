@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "apps/maintenance/app/main_pages.h"
-#include "apps/maintenance/frame/qt_pages_view.h"
+#include "apps/wizard/frame/qt_pages_view.h"
 
 namespace qvr::mainte {
 namespace {

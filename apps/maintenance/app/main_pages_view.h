@@ -1,7 +1,7 @@
 // The main page's widgets: the printer choice above the task list.
 #pragma once
 
-#include "apps/maintenance/frame/controls.h"
+#include "apps/wizard/frame/controls.h"
 
 namespace qvr::mainte {
 

@@ -1,7 +1,7 @@
 #include "apps/maintenance/app/maintenance_window.h"
 
 #include "apps/maintenance/app/main_pages_view.h"
-#include "apps/maintenance/frame/localisation.h"
+#include "apps/wizard/frame/localisation.h"
 
 namespace qvr::mainte {
 namespace {

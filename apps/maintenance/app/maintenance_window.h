@@ -6,8 +6,8 @@
 
 #include "apps/maintenance/app/app_delegate.h"
 #include "apps/maintenance/app/remote_control.h"
-#include "apps/maintenance/frame/qt_services.h"
-#include "apps/maintenance/frame/qt_wizard_window.h"
+#include "apps/wizard/frame/qt_services.h"
+#include "apps/wizard/frame/qt_wizard_window.h"
 
 namespace qvr::mainte {
 

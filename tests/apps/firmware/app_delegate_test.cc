@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "apps/firmware/update_steps.h"
-#include "apps/maintenance/frame/recording_doubles.h"
+#include "apps/wizard/frame/recording_doubles.h"
 #include "tests/apps/firmware/fake_printer.h"
 
 namespace qvr::firmup {

@@ -12,7 +12,7 @@
 #include "apps/firmware/firmware_package.h"
 #include "apps/firmware/printer_link.h"
 #include "apps/firmware/update_steps.h"
-#include "apps/maintenance/frame/recording_doubles.h"
+#include "apps/wizard/frame/recording_doubles.h"
 #include "cups/cupsd_fixture.h"
 #include "emulator/emulator_fixture.h"
 #include "tests/apps/firmware/fake_printer.h"

@@ -22,8 +22,8 @@
 #include "apps/firmware/main_pages_view.h"
 #include "apps/firmware/update_steps.h"
 #include "apps/firmware/updater_window.h"
-#include "apps/maintenance/frame/qt_wizard_window.h"
-#include "apps/maintenance/frame/recording_doubles.h"
+#include "apps/wizard/frame/qt_wizard_window.h"
+#include "apps/wizard/frame/recording_doubles.h"
 #include "tests/apps/firmware/fake_printer.h"
 #include "tests/support/qt_application.h"
 

@@ -17,7 +17,7 @@
 #include "dialog/cups/settings_window.h"
 #include "dialog/qt/widget_layout.h"
 #include "dialog_fixture.h"
-#include "library/zep_file.h"
+#include "library/jobfile/zep_file.h"
 #include "pipeline/job_walker_fixture.h"
 #include "tests/cups/fake_process_fixture.h"
 #include "tests/support/qt_application.h"

@@ -1,6 +1,6 @@
 #include "apps/maintenance/pages/adjust/adjust_pattern.h"
 
-#include "apps/maintenance/frame/localisation.h"
+#include "apps/wizard/frame/localisation.h"
 
 namespace qvr::mainte {
 

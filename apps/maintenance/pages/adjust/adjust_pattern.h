@@ -10,9 +10,9 @@
 #include <span>
 #include <string_view>
 
-#include "apps/maintenance/app/mainte_pages.h"
 #include "apps/maintenance/pages/adjust/adjust_layout.h"
 #include "apps/maintenance/pages/adjust/adjust_rules.h"
+#include "apps/maintenance/pages/mainte_pages.h"
 
 namespace qvr::mainte {
 

@@ -14,13 +14,13 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "apps/maintenance/frame/qt_pages_view.h"
 #include "apps/maintenance/pages/adjust/color_pages.h"
 #include "apps/maintenance/pages/adjust/feed_pages.h"
 #include "apps/maintenance/pages/adjust/fire_pages.h"
 #include "apps/maintenance/pages/adjust/pos_pages.h"
 #include "apps/maintenance/pages/adjust/same_pages.h"
 #include "apps/maintenance/pages/adjust/vrate_pages.h"
+#include "apps/wizard/frame/qt_pages_view.h"
 
 namespace qvr::mainte {
 namespace {

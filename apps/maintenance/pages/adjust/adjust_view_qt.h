@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "apps/maintenance/app/page_sets.h"
-#include "apps/maintenance/frame/wizard_pages.h"
 #include "apps/maintenance/pages/adjust/adjust_layout.h"
+#include "apps/maintenance/pages/page_sets.h"
+#include "apps/wizard/frame/wizard_pages.h"
 
 class QWidget;
 

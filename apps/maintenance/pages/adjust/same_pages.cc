@@ -1,7 +1,7 @@
 #include "apps/maintenance/pages/adjust/same_pages.h"
 
-#include "apps/maintenance/frame/localisation.h"
 #include "apps/maintenance/pages/adjust/head_rows.h"
+#include "apps/wizard/frame/localisation.h"
 
 namespace qvr::mainte {
 namespace {

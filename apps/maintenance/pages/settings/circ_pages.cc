@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "apps/maintenance/frame/localisation.h"
 #include "apps/maintenance/pages/settings/page_texts.h"
+#include "apps/wizard/frame/localisation.h"
 
 namespace qvr::mainte {
 

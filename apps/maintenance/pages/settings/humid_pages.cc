@@ -1,7 +1,7 @@
 #include "apps/maintenance/pages/settings/humid_pages.h"
 
-#include "apps/maintenance/frame/localisation.h"
 #include "apps/maintenance/pages/settings/page_texts.h"
+#include "apps/wizard/frame/localisation.h"
 
 namespace qvr::mainte {
 

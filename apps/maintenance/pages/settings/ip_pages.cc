@@ -1,8 +1,8 @@
 #include "apps/maintenance/pages/settings/ip_pages.h"
 
-#include "apps/maintenance/frame/localisation.h"
 #include "apps/maintenance/pages/settings/ip_address.h"
 #include "apps/maintenance/pages/settings/page_texts.h"
+#include "apps/wizard/frame/localisation.h"
 
 namespace qvr::mainte {
 

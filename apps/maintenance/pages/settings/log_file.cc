@@ -4,7 +4,7 @@
 #include <system_error>
 #include <vector>
 
-#include "apps/maintenance/wrapper/replacement_file.h"
+#include "apps/maintenance/sheet/replacement_file.h"
 
 namespace qvr::mainte {
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "apps/maintenance/frame/localisation.h"
 #include "apps/maintenance/pages/settings/log_file.h"
 #include "apps/maintenance/pages/settings/page_texts.h"
+#include "apps/wizard/frame/localisation.h"
 
 namespace qvr::mainte {
 

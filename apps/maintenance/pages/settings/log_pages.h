@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "apps/maintenance/app/mainte_pages.h"
+#include "apps/maintenance/pages/mainte_pages.h"
 
 namespace qvr::mainte {
 

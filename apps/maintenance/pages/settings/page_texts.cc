@@ -1,6 +1,6 @@
 #include "apps/maintenance/pages/settings/page_texts.h"
 
-#include "apps/maintenance/frame/localisation.h"
+#include "apps/wizard/frame/localisation.h"
 
 namespace qvr::mainte {
 

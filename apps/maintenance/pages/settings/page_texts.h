@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-#include "apps/maintenance/frame/wizard_pages.h"
+#include "apps/wizard/frame/wizard_pages.h"
 
 namespace qvr::mainte {
 

@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "apps/maintenance/app/page_sets.h"
-#include "apps/maintenance/frame/qt_pages_view.h"
+#include "apps/maintenance/pages/page_sets.h"
 #include "apps/maintenance/pages/settings/circ_pages.h"
 #include "apps/maintenance/pages/settings/humid_pages.h"
 #include "apps/maintenance/pages/settings/ip_pages.h"
 #include "apps/maintenance/pages/settings/log_pages.h"
 #include "apps/maintenance/pages/settings/time_pages.h"
+#include "apps/wizard/frame/qt_pages_view.h"
 
 namespace qvr::mainte {
 namespace {

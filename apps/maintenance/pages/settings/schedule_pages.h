@@ -6,8 +6,8 @@
 #include <memory>
 #include <string_view>
 
-#include "apps/maintenance/app/mainte_pages.h"
-#include "apps/maintenance/frame/services.h"
+#include "apps/maintenance/pages/mainte_pages.h"
+#include "apps/wizard/frame/services.h"
 
 namespace qvr::mainte {
 

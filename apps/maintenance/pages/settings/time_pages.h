@@ -2,7 +2,7 @@
 // the printer clock to it, then a closing message.
 #pragma once
 
-#include "apps/maintenance/app/mainte_pages.h"
+#include "apps/maintenance/pages/mainte_pages.h"
 #include "apps/maintenance/pages/settings/schedule_pages.h"
 
 namespace qvr::mainte {

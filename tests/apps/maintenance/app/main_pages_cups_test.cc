@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "apps/maintenance/app/app_delegate.h"
-#include "apps/maintenance/frame/recording_doubles.h"
+#include "apps/wizard/frame/recording_doubles.h"
 #include "cups/cupsd_fixture.h"
 
 namespace qvr::mainte {

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "apps/maintenance/app/app_delegate.h"
-#include "apps/maintenance/frame/recording_doubles.h"
-#include "apps/maintenance/frame/sample_pages_fixture.h"
+#include "apps/wizard/frame/recording_doubles.h"
+#include "apps/wizard/frame/sample_pages_fixture.h"
 
 namespace qvr::mainte {
 namespace {

@@ -14,11 +14,11 @@
 #include <QTest>
 #include <filesystem>
 
-#include "apps/maintenance/app/mainte_strings.h"
 #include "apps/maintenance/app/maintenance_window.h"
-#include "apps/maintenance/frame/localisation.h"
-#include "apps/maintenance/frame/recording_doubles.h"
-#include "apps/maintenance/frame/sample_pages_fixture.h"
+#include "apps/maintenance/pages/mainte_strings.h"
+#include "apps/wizard/frame/localisation.h"
+#include "apps/wizard/frame/recording_doubles.h"
+#include "apps/wizard/frame/sample_pages_fixture.h"
 #include "private_bus_fixture.h"
 #include "tests/support/qt_application.h"
 
