@@ -1,10 +1,8 @@
 // White amount: scales the calibrated white plane per pixel by a percentage
-// picked from a lightness x hue table by the pixel's colour, cached per colour.
+// picked from a lightness x hue table by the pixel's colour.
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <string>
 
 #include "qvr7m_option.h"
@@ -12,20 +10,15 @@
 namespace qvr {
 inline constexpr int kW400Rows = 64;
 inline constexpr int kW400Sectors = 13;  // twelve hue sectors and a copy of the first
-inline constexpr uint32_t kW400CacheSize = 1u << 24;
-// A cache entry is one byte accessed only atomically (std::atomic_ref): 0
-// while the colour's amount is unknown, else the amount + 1, so the valid mark
-// and the amount travel together. Amount 255 has no code and is computed each
-// time (a table of percentages rarely reaches it). The bytes come zeroed from
-// calloc: pages of colours a job never meets are never touched.
-inline constexpr int kW400Uncached = 255;
+inline constexpr int kW400Lightnesses = 256;
+inline constexpr int kW400Hues = 361;  // whole degrees 0 to 360
 // Returns the table file name (without folder) for a highlight level, the
 // horizontal resolution code and the eco flag; empty for level 0 or out of range.
 std::string whiteAmountFileName(int highlight, uint32_t horizontal, bool eco);
 }  // namespace qvr
 
-// White-amount handle. Everything but the colour cache is read-only after
-// open (and the white-enhance scaling that follows it).
+// White-amount handle. Read-only after open and the white-enhance scaling
+// that follows it; the conversion threads share it.
 struct ZE_W400_PARAM {
   int32_t x0 = 0;
   int32_t width = 0;
@@ -36,10 +29,11 @@ struct ZE_W400_PARAM {
   uint8_t grey[qvr::kW400Rows] = {};
   uint8_t hue[qvr::kW400Sectors][qvr::kW400Rows] = {};
   int8_t eco = 0;
-  struct FreeDeleter {
-    void operator()(uint8_t* p) const { std::free(p); }
-  };
-  std::unique_ptr<uint8_t[], FreeDeleter> cache;  // 4 x 4 x 4 colour bricks
+  // The rows resolved by lightness and whole hue degree, rebuilt whenever
+  // the rows change: the hue amount of every (lightness, hue) and the grey
+  // amount of every lightness, so a colour's amount needs no row search.
+  uint8_t hueAmount[qvr::kW400Lightnesses][qvr::kW400Hues] = {};
+  uint8_t greyAmount[qvr::kW400Lightnesses] = {};
 };
 
 extern "C" {
