@@ -34,6 +34,11 @@ inline constexpr int32_t kRgbToInkOpenFailed = -904;  // out of memory at open
 
 // Full ink on the 12-bit scale of the lookup table and the two-level conversion.
 inline constexpr uint16_t kFullInk12 = 4080;
+
+// With on (the default) the chain with white runs as one pass over the row
+// where the job's settings allow it, else always step by step; both give the
+// same line. Meant for tests that compare the two.
+void useOneColourPass(bool on);
 }  // namespace qvr
 
 // Colour-match stage: the sub-stages and the white settings of the job.

@@ -100,45 +100,6 @@ void resolveRows(ZE_W400_PARAM& h) {
   }
 }
 
-// Reciprocals that turn n / d into a multiplication for every quotient the
-// hue takes (n = 60 x with x <= d <= 255): with m = ceil(2^22 / d) =
-// (2^22 + e) / d, e < d, n m / 2^22 exceeds n / d by n e / (d 2^22) < 1 / d,
-// less than the distance from n / d up to the next integer.
-constexpr int kHueShift = 22;
-struct HueReciprocals {
-  uint32_t of[256];
-};
-constexpr HueReciprocals makeHueReciprocals() {
-  HueReciprocals t{};
-  for (uint32_t d = 1; d < 256; ++d) t.of[d] = ((1u << kHueShift) + d - 1) / d;
-  return t;
-}
-constexpr HueReciprocals kHueReciprocal = makeHueReciprocals();
-
-inline int hueQuotient(int n, int d) {
-  return static_cast<int>((static_cast<uint64_t>(n) * kHueReciprocal.of[d]) >> kHueShift);
-}
-
-// The amount of one colour from the resolved rows: whiteAmountOf without the
-// row search, its hue by the same six-sector rule with the quotients
-// multiplied out.
-inline int resolvedAmount(const ZE_W400_PARAM& h, int r, int g, int b) {
-  const int max = std::max({r, g, b}), min = std::min({r, g, b});
-  const int d = max - min;
-  const int lightness = (max + min) >> 1;  // r itself when grey
-  int hueDeg = 0;
-  if (d != 0) {
-    if (r < g && b < g) {
-      hueDeg = b > r ? 120 + hueQuotient(60 * (b - r), d) : 120 - hueQuotient(60 * (r - b), d);
-    } else if (r >= g && b < r) {
-      hueDeg = g >= b ? hueQuotient(60 * (g - b), d) : 360 - hueQuotient(60 * (b - g), d);
-    } else {
-      hueDeg = r < g ? 240 - hueQuotient(60 * (g - r), d) : 240 + hueQuotient(60 * (r - g), d);
-    }
-  }
-  return (h.hueAmount[lightness][hueDeg] * d + h.greyAmount[lightness] * (255 - d)) / 255;
-}
-
 }  // namespace
 
 std::string whiteAmountFileName(int highlight, uint32_t horizontal, bool eco) {
@@ -232,7 +193,7 @@ int32_t ZEW400(ZE_W400_PARAM* handle, const uint8_t* rgb, uint16_t* plane) {
     if (colour != last) {
       if (colour == 0xFEFEFE) continue;  // the white-only key colour keeps its white
       last = colour;
-      amount = static_cast<uint32_t>(qvr::resolvedAmount(h, p[0], p[1], p[2]));
+      amount = static_cast<uint32_t>(qvr::resolvedWhiteAmount(h, p[0], p[1], p[2]));
     }
     const uint32_t w = amount * out[x] / 100;
     out[x] = static_cast<uint16_t>(w > 65280 ? 65280 : w);

@@ -2,6 +2,7 @@
 // picked from a lightness x hue table by the pixel's colour.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -58,6 +59,47 @@ int32_t ZEW400(ZE_W400_PARAM* handle, const uint8_t* rgb, uint16_t* plane);
 
 namespace qvr {
 // Returns the amount (percent of the calibrated white) of one colour by the
-// table, without the cache. The caller keeps the handle.
+// rows themselves, the rule the resolved amounts follow. The caller keeps
+// the handle.
 int whiteAmountOf(const ZE_W400_PARAM& h, int r, int g, int b);
+
+// Reciprocals that turn n / d into a multiplication for every quotient the
+// hue takes (n = 60 x with x <= d <= 255): with m = ceil(2^22 / d) =
+// (2^22 + e) / d, e < d, n m / 2^22 exceeds n / d by n e / (d 2^22) < 1 / d,
+// less than the distance from n / d up to the next integer.
+constexpr int kW400HueShift = 22;
+struct W400HueReciprocals {
+  uint32_t of[256];
+};
+constexpr W400HueReciprocals makeW400HueReciprocals() {
+  W400HueReciprocals t{};
+  for (uint32_t d = 1; d < 256; ++d) t.of[d] = ((1u << kW400HueShift) + d - 1) / d;
+  return t;
+}
+constexpr W400HueReciprocals kW400HueReciprocal = makeW400HueReciprocals();
+
+inline int w400HueQuotient(int n, int d) {
+  return static_cast<int>((static_cast<uint64_t>(n) * kW400HueReciprocal.of[d]) >> kW400HueShift);
+}
+
+// Returns the amount of one colour from the resolved rows: whiteAmountOf
+// without the row search, its hue by the same six-sector rule with the
+// quotients multiplied out. The caller keeps the handle.
+inline int resolvedWhiteAmount(const ZE_W400_PARAM& h, int r, int g, int b) {
+  const int max = std::max({r, g, b}), min = std::min({r, g, b});
+  const int d = max - min;
+  const int lightness = (max + min) >> 1;  // r itself when grey
+  int hueDeg = 0;
+  if (d != 0) {
+    if (r < g && b < g) {
+      hueDeg = b > r ? 120 + w400HueQuotient(60 * (b - r), d) : 120 - w400HueQuotient(60 * (r - b), d);
+    } else if (r >= g && b < r) {
+      hueDeg = g >= b ? w400HueQuotient(60 * (g - b), d) : 360 - w400HueQuotient(60 * (b - g), d);
+    } else {
+      hueDeg = r < g ? 240 - w400HueQuotient(60 * (g - r), d) : 240 + w400HueQuotient(60 * (r - g), d);
+    }
+  }
+  return (h.hueAmount[lightness][hueDeg] * d + h.greyAmount[lightness] * (255 - d)) / 255;
+}
+
 }  // namespace qvr
