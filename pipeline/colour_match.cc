@@ -155,9 +155,13 @@ bool onePassFits(const ZE_COLORMATCH_PARAM& h, const uint8_t* mask, int32_t inkC
          ink.planeCount <= h.colourCount;
 }
 
-void onePassRow(const ZE_COLORMATCH_PARAM& h, const uint8_t* rgb, const uint8_t* slotRow, uint16_t** planes,
-                int32_t x0, int32_t width, const InkLimitSettings* ink) {
-  const int colours = h.colourCount;
+// Colours > 0 fixes the colour count (it must equal the stage's), and Limit
+// the ink limit's plane count (0: none, -1: the handle's), so the loops
+// unroll and a pixel's inks stay in registers.
+template <int Colours, int Limit>
+void onePassRowN(const ZE_COLORMATCH_PARAM& h, const uint8_t* rgb, const uint8_t* slotRow, uint16_t** planes,
+                 int32_t x0, int32_t width, const InkLimitSettings* ink) {
+  const int colours = Colours > 0 ? Colours : h.colourCount;
   const ZE_CALIBRATION_PARAM& cal = *h.calibration;
   const uint16_t* whiteTable = cal.white.data();
   const bool underColour = h.whiteIn == WHITE_IN_UNDER_COLOR;
@@ -189,9 +193,25 @@ void onePassRow(const ZE_COLORMATCH_PARAM& h, const uint8_t* rgb, const uint8_t*
       }
     }
     white[column] = limits(static_cast<uint16_t>(w));
-    if (ink != nullptr) limitPixelInk(*ink, v);
+    if constexpr (Limit > 0) {
+      limitPixelInk<Limit>(*ink, v);
+    } else if constexpr (Limit < 0) {
+      limitPixelInk(*ink, v);
+    }
     for (int c = 0; c < colours; ++c) planes[c][column] = v[c];
   }
+}
+
+void onePassRow(const ZE_COLORMATCH_PARAM& h, const uint8_t* rgb, const uint8_t* slotRow, uint16_t** planes,
+                int32_t x0, int32_t width, const InkLimitSettings* ink) {
+  const int colours = h.colourCount;
+  const int limited = ink != nullptr ? ink->planeCount : 0;
+  if (colours == 4 && limited == 4) return onePassRowN<4, 4>(h, rgb, slotRow, planes, x0, width, ink);
+  if (colours == 4 && limited == 0) return onePassRowN<4, 0>(h, rgb, slotRow, planes, x0, width, ink);
+  if (colours == 6 && limited == 6) return onePassRowN<6, 6>(h, rgb, slotRow, planes, x0, width, ink);
+  if (colours == 6 && limited == 0) return onePassRowN<6, 0>(h, rgb, slotRow, planes, x0, width, ink);
+  if (limited == 0) return onePassRowN<0, 0>(h, rgb, slotRow, planes, x0, width, ink);
+  onePassRowN<0, -1>(h, rgb, slotRow, planes, x0, width, ink);
 }
 
 }  // namespace

@@ -28,10 +28,12 @@ struct InkLimitSettings {
 bool inkLimitSettings(const void* handle, InkLimitSettings* out);
 
 // Limits the inks v[0 .. planeCount - 1] of one pixel (v[0] black) exactly
-// as ZEINKLimit16 limits a column of the planes.
+// as ZEINKLimit16 limits a column of the planes. N > 0 fixes the plane count
+// (it must equal planeCount), so the loops unroll.
+template <int N = 0>
 inline void limitPixelInk(const InkLimitSettings& s, uint16_t* v) {
   const int32_t limit = s.limit;
-  const int n = s.planeCount;
+  const int n = N > 0 ? N : s.planeCount;
   const int32_t k = v[0];
   if (s.blackFactor == 1.0f) {
     if (k > limit) {
