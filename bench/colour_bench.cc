@@ -142,8 +142,8 @@ void convertBand(benchmark::State& state, std::vector<uint8_t> band, int threads
     return;
   }
   state.counters["colours"] = static_cast<double>(distinctColours(band));
-  // The first band of a job also fills the white amount's colour cache and
-  // touches fresh pages; it is timed on its own, the loop times later bands.
+  // The first band of a job also touches fresh pages; it is timed on its own,
+  // the loop times later bands.
   const auto start = std::chrono::steady_clock::now();
   convertRows(toInk, match, band, lines, 0, kRows, 0);
   state.counters["first band ms"] =

@@ -149,10 +149,10 @@ void limitWhite(const ZE_COLORMATCH_PARAM& h, uint16_t* w, int32_t width) {
 std::atomic<bool> onePassChain{true};
 
 bool onePassFits(const ZE_COLORMATCH_PARAM& h, const uint8_t* mask, int32_t inkCount, const InkLimitSettings& ink) {
-  return onePassChain.load(std::memory_order_relaxed) && mask == nullptr && !h.transparentOn && liveHandle(h.calibration) &&
-         liveHandle(h.transColour) && !h.transColour->transparentOn && h.transColour->whitePlane == h.colourCount &&
-         inkCount == h.colourCount + 1 && h.colourCount <= 6 && h.calibration->colourCount == h.colourCount &&
-         ink.planeCount <= h.colourCount;
+  return onePassChain.load(std::memory_order_relaxed) && mask == nullptr && !h.transparentOn &&
+         liveHandle(h.calibration) && liveHandle(h.transColour) && !h.transColour->transparentOn &&
+         h.transColour->whitePlane == h.colourCount && inkCount == h.colourCount + 1 && h.colourCount <= 6 &&
+         h.calibration->colourCount == h.colourCount && ink.planeCount <= h.colourCount;
 }
 
 // Colours > 0 fixes the colour count (it must equal the stage's), and Limit

@@ -6,8 +6,8 @@
 //
 // Both stages are opened once per job and then used by several threads at once,
 // each on its own rows and lines and its own thread slot (0 to 7). They are
-// read-only during rows; the only changing state lives in the sub-stages (the
-// transparent colour's per-slot rows and the white amount's colour cache).
+// read-only during rows; the only changing state lives in the transparent
+// colour's per-slot rows.
 #pragma once
 
 #include <cstdint>
