@@ -127,6 +127,11 @@ void convertRows(ZE_RGB8TOCMYK16_PARAM* toInk, ZE_COLORMATCH_PARAM* match, std::
 // band stage's split into row quarters.
 void convertBand(benchmark::State& state, std::vector<uint8_t> band, int threads) {
   setenv("QVR7M_DRIVER_DIR", driverFolder().c_str(), 1);
+  // QVR7M_BENCH_COLOUR=steps runs the colour match step by step instead of in
+  // one pass, scalar the lookup on the portable kernel, for side-by-side figures.
+  const std::string variant = std::getenv("QVR7M_BENCH_COLOUR") ? std::getenv("QVR7M_BENCH_COLOUR") : "";
+  qvr::useOneColourPass(variant != "steps");
+  qvr::useLutKernel(variant == "scalar" ? qvr::LutKernel::Scalar : qvr::LutKernel::Auto);
   const Job job = whiteColourJob();
   int32_t err = 0;
   ZE_COLORMATCH_PARAM* match = OpenZEColorMatchParam(job.output, kColours, kWidth, 0, &err, 0);
@@ -137,8 +142,8 @@ void convertBand(benchmark::State& state, std::vector<uint8_t> band, int threads
     return;
   }
   state.counters["colours"] = static_cast<double>(distinctColours(band));
-  // The first band of a job also fills the white amount's colour cache and
-  // touches fresh pages; it is timed on its own, the loop times later bands.
+  // The first band of a job also touches fresh pages; it is timed on its own,
+  // the loop times later bands.
   const auto start = std::chrono::steady_clock::now();
   convertRows(toInk, match, band, lines, 0, kRows, 0);
   state.counters["first band ms"] =

@@ -2,6 +2,8 @@
 // lookup table, on the planes of one line.
 #include "pipeline/colour_match.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -108,27 +110,116 @@ int32_t openStage(ZE_COLORMATCH_PARAM& h, const OUTPUT_INFO& o, int32_t colourCo
   return 0;
 }
 
-// Scales a white plane by the job's whiteness and keeps it within the
-// limits; with layering 1 small values are not raised to the minimum.
-void limitWhite(const ZE_COLORMATCH_PARAM& h, uint16_t* w, int32_t width) {
-  const double scale = h.whiteScale;
-  const uint32_t maxWhite = static_cast<uint32_t>(h.maxWhite);
-  const uint32_t minWhite = h.whiteIn == WHITE_IN_MATERIAL_BLACK ? 0u : static_cast<uint32_t>(h.minWhite);
-  for (int32_t x = 0; x < width; ++x) {
+// The white limits of a job: the whiteness scale, the maximum and the
+// minimum (none with layering 1, where small values are not raised).
+struct WhiteLimits {
+  double scale;
+  uint32_t maxWhite;
+  uint32_t minWhite;
+  explicit WhiteLimits(const ZE_COLORMATCH_PARAM& h)
+      : scale(h.whiteScale),
+        maxWhite(static_cast<uint32_t>(h.maxWhite)),
+        minWhite(h.whiteIn == WHITE_IN_MATERIAL_BLACK ? 0u : static_cast<uint32_t>(h.minWhite)) {}
+  uint16_t operator()(uint16_t w) const {
     // Products beyond 16 bits saturate; only a whiteness above the plan's
     // maximum can get there, and the maximum cuts them anyway.
-    const double scaled = w[x] * scale;
+    const double scaled = w * scale;
     uint32_t v = scaled >= 65535.0 ? 65535u : static_cast<uint32_t>(scaled);
     if (v > maxWhite) {
       v = maxWhite;
     } else if (v != 0 && v < minWhite) {
       v = minWhite;
     }
-    w[x] = static_cast<uint16_t>(v);
+    return static_cast<uint16_t>(v);
+  }
+};
+
+// Scales a white plane by the job's whiteness and keeps it within the limits.
+void limitWhite(const ZE_COLORMATCH_PARAM& h, uint16_t* w, int32_t width) {
+  const WhiteLimits limits(h);
+  for (int32_t x = 0; x < width; ++x) w[x] = limits(w[x]);
+}
+
+// The chain with white as one pass over the row: each pixel's colour inks
+// and white are read once, taken through every step in registers and
+// written once. It stands for the steps in their order where their state
+// allows it: no transparent colour (which fades colour ink before the
+// calibration and white after the limits), no trans-file mask (which scales
+// after the white limits) and one white plane after the colour planes.
+std::atomic<bool> onePassChain{true};
+
+bool onePassFits(const ZE_COLORMATCH_PARAM& h, const uint8_t* mask, int32_t inkCount, const InkLimitSettings& ink) {
+  return onePassChain.load(std::memory_order_relaxed) && mask == nullptr && !h.transparentOn &&
+         liveHandle(h.calibration) && liveHandle(h.transColour) && !h.transColour->transparentOn &&
+         h.transColour->whitePlane == h.colourCount && inkCount == h.colourCount + 1 && h.colourCount <= 6 &&
+         h.calibration->colourCount == h.colourCount && ink.planeCount <= h.colourCount;
+}
+
+// Colours > 0 fixes the colour count (it must equal the stage's), and Limit
+// the ink limit's plane count (0: none, -1: the handle's), so the loops
+// unroll and a pixel's inks stay in registers.
+template <int Colours, int Limit>
+void onePassRowN(const ZE_COLORMATCH_PARAM& h, const uint8_t* rgb, const uint8_t* slotRow, uint16_t** planes,
+                 int32_t x0, int32_t width, const InkLimitSettings* ink) {
+  const int colours = Colours > 0 ? Colours : h.colourCount;
+  const ZE_CALIBRATION_PARAM& cal = *h.calibration;
+  const uint16_t* whiteTable = cal.white.data();
+  const bool underColour = h.whiteIn == WHITE_IN_UNDER_COLOR;
+  const ZE_W400_PARAM* amounts = h.whiteAmount;
+  const WhiteLimits limits(h);
+  uint16_t* white = planes[colours];
+  uint32_t last = ~0u;  // packed colour of the previous amount; none at first
+  uint32_t amount = 0;
+  for (int32_t x = 0; x < width; ++x) {
+    const int32_t column = x0 + x;
+    uint16_t v[6];
+    for (int c = 0; c < colours; ++c) v[c] = cal.colour[c][std::min<uint16_t>(planes[c][column], 4080)];
+    // No white under pure white, before and (under colour) after the
+    // calibration, which may raise 0 to the minimum white.
+    const uint8_t* s = slotRow ? slotRow + 3 * x : nullptr;
+    const bool pureWhite = s && s[0] == 255 && s[1] == 255 && s[2] == 255;
+    uint32_t w = pureWhite ? 0 : white[column];
+    w = whiteTable[std::min<uint32_t>(w, 4080)];
+    if (underColour && pureWhite) w = 0;
+    if (amounts != nullptr) {
+      const uint8_t* p = rgb + 3 * x;
+      const uint32_t colour = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+      if (colour != 0xFEFEFE) {  // the white-only key colour keeps its white
+        if (colour != last) {
+          last = colour;
+          amount = static_cast<uint32_t>(resolvedWhiteAmount(*amounts, p[0], p[1], p[2]));
+        }
+        w = std::min<uint32_t>(amount * w / 100, 65280);
+      }
+    }
+    white[column] = limits(static_cast<uint16_t>(w));
+    if constexpr (Limit > 0) {
+      limitPixelInk<Limit>(*ink, v);
+    } else if constexpr (Limit < 0) {
+      limitPixelInk(*ink, v);
+    }
+    for (int c = 0; c < colours; ++c) planes[c][column] = v[c];
   }
 }
 
+void onePassRow(const ZE_COLORMATCH_PARAM& h, const uint8_t* rgb, const uint8_t* slotRow, uint16_t** planes,
+                int32_t x0, int32_t width, const InkLimitSettings* ink) {
+  const int colours = h.colourCount;
+  const int limited = ink != nullptr ? ink->planeCount : 0;
+  if (colours == 4 && limited == 4) return onePassRowN<4, 4>(h, rgb, slotRow, planes, x0, width, ink);
+  if (colours == 4 && limited == 0) return onePassRowN<4, 0>(h, rgb, slotRow, planes, x0, width, ink);
+  if (colours == 6 && limited == 6) return onePassRowN<6, 6>(h, rgb, slotRow, planes, x0, width, ink);
+  if (colours == 6 && limited == 0) return onePassRowN<6, 0>(h, rgb, slotRow, planes, x0, width, ink);
+  if (limited == 0) return onePassRowN<0, 0>(h, rgb, slotRow, planes, x0, width, ink);
+  onePassRowN<0, -1>(h, rgb, slotRow, planes, x0, width, ink);
+}
+
 }  // namespace
+
+void useOneColourPass(bool on) {
+  onePassChain.store(on, std::memory_order_relaxed);
+}
+
 }  // namespace qvr
 
 extern "C" {
@@ -176,6 +267,19 @@ int32_t ZEColorMatch_OnlyTR_Cal_InKLimit(ZE_COLORMATCH_PARAM* handle, const uint
   }
   uint16_t** planes = line->data16;
   const int32_t inkCount = static_cast<int32_t>(line->inkNum);
+
+  InkLimitSettings ink;
+  if (inkLimitSettings(h.inkLimit, &ink) && onePassFits(h, mask, inkCount, ink)) {
+    const uint8_t* slotRow = thread >= 0 && thread < kColourSlots ? h.transColour->rows[thread] : nullptr;
+    onePassRow(h, rgb, slotRow, planes, x0, width, colourFlag == 0 ? &ink : nullptr);
+    if (colourFlag != 0) return 0;
+    // The ink limit covers the whole line: the columns either side of the row too.
+    int32_t r = ZEINKLimit16(h.inkLimit, planes, x0);
+    if (r < 0) return r;
+    uint16_t* after[6];
+    for (int p = 0; p < ink.planeCount; ++p) after[p] = planes[p] + x0 + width;
+    return ZEINKLimit16(h.inkLimit, after, static_cast<int>(line->size) - (x0 + width));
+  }
 
   int32_t r = ZETransColor(h.transColour, planes, thread);
   if (r < 0) return r;

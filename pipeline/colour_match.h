@@ -6,8 +6,8 @@
 //
 // Both stages are opened once per job and then used by several threads at once,
 // each on its own rows and lines and its own thread slot (0 to 7). They are
-// read-only during rows; the only changing state lives in the sub-stages (the
-// transparent colour's per-slot rows and the white amount's colour cache).
+// read-only during rows; the only changing state lives in the transparent
+// colour's per-slot rows.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +34,11 @@ inline constexpr int32_t kRgbToInkOpenFailed = -904;  // out of memory at open
 
 // Full ink on the 12-bit scale of the lookup table and the two-level conversion.
 inline constexpr uint16_t kFullInk12 = 4080;
+
+// With on (the default) the chain with white runs as one pass over the row
+// where the job's settings allow it, else always step by step; both give the
+// same line. Meant for tests that compare the two.
+void useOneColourPass(bool on);
 }  // namespace qvr
 
 // Colour-match stage: the sub-stages and the white settings of the job.

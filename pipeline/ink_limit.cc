@@ -94,3 +94,16 @@ int ZEINKLimit16(void* handle, uint16_t** planes, int count) {
   }
   return 0;
 }
+
+namespace qvr {
+
+bool inkLimitSettings(const void* handle, InkLimitSettings* out) {
+  if (invalidHandle(handle)) return false;
+  const InkLimitParam& p = *static_cast<const InkLimitParam*>(handle);
+  out->limit = p.limit;
+  out->blackFactor = p.blackFactor;
+  out->planeCount = p.planeCount;
+  return true;
+}
+
+}  // namespace qvr

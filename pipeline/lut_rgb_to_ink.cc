@@ -1,10 +1,15 @@
 #include "pipeline/lut_rgb_to_ink.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "pipeline/colour_handles.h"
 #include "platform/byte_order.h"
@@ -253,10 +258,107 @@ void convertRowN(const uint16_t* nodes, int count, const uint8_t* rgb, uint16_t*
   }
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+#define QVR_HAVE_AVX2_LUT 1
+#define QVR_LUT_AVX2 __attribute__((target("avx2")))
+
+// The grid in AVX2 vectors: a pixel's inks side by side in eight 32-bit
+// lanes, each corner one 16-byte load of its node (the lanes past the ink
+// count read the next node's first values and are never stored), the exact
+// reciprocal division done in 64-bit halves. The stage is pixel-major, eight
+// values a pixel. A 16-byte load stays inside the grid for every corner but
+// the far one of the last cell (node 4912, base 4605), which the plain lookup
+// takes.
+constexpr size_t kLastFarBase = kLutNodes - 1 - 307;
+
+// A corner's eight values widened to 32 bits, times the corner's weight.
+QVR_LUT_AVX2 inline __m256i weightedCorner(const uint16_t* node, uint32_t weight) {
+  const __m256i values = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(node)));
+  return _mm256_mullo_epi32(values, _mm256_set1_epi32(static_cast<int>(weight)));
+}
+
+QVR_LUT_AVX2 inline void lookupAvx2(const uint8_t* rgb, uint16_t* out, const uint16_t* nodes, int n) {
+  const uint32_t both = kChannelIndex.r[rgb[0]] + kChannelIndex.g[rgb[1]] + kChannelIndex.b[rgb[2]];
+  const Tetra& t = kTetra[both & 0xFFFF];
+  const size_t base = both >> 16;
+  if (base == kLastFarBase) {
+    lookupN<0>(rgb, out, 1, nodes, n);
+    return;
+  }
+  __m256i acc = weightedCorner(nodes + base * n, t.weight[0]);
+  acc = _mm256_add_epi32(acc, weightedCorner(nodes + (base + t.step1) * n, t.weight[1]));
+  acc = _mm256_add_epi32(acc, weightedCorner(nodes + (base + t.step12) * n, t.weight[2]));
+  acc = _mm256_add_epi32(acc, weightedCorner(nodes + (base + 307) * n, t.weight[3]));
+  const __m256i m = _mm256_set1_epi32(static_cast<int>(t.reciprocal));
+  const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(acc, m), kReciprocalShift);
+  const __m256i odd = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(acc, 32), m), kReciprocalShift);
+  const __m256i quotients = _mm256_or_si256(even, _mm256_slli_epi64(odd, 32));
+  // Quotients are at most 4080: packing keeps them; the two halves meet in
+  // the low 128 bits.
+  const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(quotients, quotients), 0x08);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
+}
+
+// convertRowN on the AVX2 lookup: the same runs, key colour and strips.
+QVR_LUT_AVX2 void convertRowAvx2(const uint16_t* nodes, int n, const uint8_t* rgb, uint16_t** planes, int32_t width,
+                                 int32_t x0, bool keyWhite) {
+  constexpr int kStage = 256, kLanes = 8;
+  alignas(32) uint16_t stage[kLanes * kStage];
+  alignas(16) uint16_t key[kLanes] = {};
+  key[n - 1] = 4080;
+  uint32_t last = ~0u;  // packed colour of the previous pixel; none at first
+  for (int32_t start = 0; start < width; start += kStage) {
+    const int length = width - start < kStage ? width - start : kStage;
+    const uint8_t* strip = rgb + 3 * static_cast<size_t>(start);
+    for (int i = 0; i < length; ++i) {
+      const uint8_t* p = strip + 3 * i;
+      const uint32_t colour = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+      uint16_t* out = stage + kLanes * i;
+      if (colour == last) {
+        // The previous pixel may be the last of the previous strip.
+        const uint16_t* previous = i > 0 ? out - kLanes : stage + kLanes * (kStage - 1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(previous)));
+        continue;
+      }
+      last = colour;
+      if (keyWhite && colour == 0xFEFEFE) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_load_si128(reinterpret_cast<const __m128i*>(key)));
+      } else {
+        lookupAvx2(p, out, nodes, n);
+      }
+    }
+    for (int k = 0; k < n; ++k) {
+      uint16_t* plane = planes[k] + x0 + start;
+      for (int i = 0; i < length; ++i) plane[i] = stage[kLanes * i + k];
+    }
+  }
+}
+#endif
+
+bool avx2Supported() {
+#ifdef QVR_HAVE_AVX2_LUT
+  static const bool supported = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return supported;
+#else
+  return false;
+#endif
+}
+
+std::atomic<LutKernel> chosenKernel{LutKernel::Auto};
+
 int32_t convertRow(ZE_LUT_PARAM* h, const uint8_t* rgb, uint16_t** planes, int32_t width, int32_t x0, bool keyWhite) {
   if (!liveHandle(h)) return -719;
   const uint16_t* nodes = h->nodes.data();
   const int count = h->inkCount;
+#ifdef QVR_HAVE_AVX2_LUT
+  if (chosenKernel.load(std::memory_order_relaxed) != LutKernel::Scalar && avx2Supported()) {
+    convertRowAvx2(nodes, count, rgb, planes, width, x0, keyWhite);
+    return 0;
+  }
+#endif
   switch (count) {
     case 4:
       convertRowN<4>(nodes, count, rgb, planes, width, x0, keyWhite);
@@ -281,6 +383,16 @@ int32_t convertRow(ZE_LUT_PARAM* h, const uint8_t* rgb, uint16_t** planes, int32
 
 const SanTaiTable& sanTaiTable(int fb) {
   return kSanTai[fb];
+}
+
+bool useLutKernel(LutKernel kernel) {
+  if (kernel == LutKernel::Avx2 && !avx2Supported()) return false;
+  chosenKernel.store(kernel, std::memory_order_relaxed);
+  return true;
+}
+
+LutKernel lutKernel() {
+  return chosenKernel.load(std::memory_order_relaxed);
 }
 
 }  // namespace qvr

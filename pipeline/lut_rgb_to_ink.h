@@ -33,6 +33,16 @@ using SanTaiTable = std::array<std::array<SanTaiEntry, 17>, 17>;  // [green frac
 // tetrahedral rule at compile time. The tables are static; the caller owns nothing.
 const SanTaiTable& sanTaiTable(int fb);
 
+// The row conversions: the portable one, and one that evaluates a pixel's
+// inks side by side in AVX2 vectors, for processors that have AVX2. Both give
+// the same values; Auto (the default) takes the AVX2 one where it runs.
+enum class LutKernel { Scalar, Avx2, Auto };
+// Returns false (and changes nothing) when the processor lacks the kernel;
+// else every later row in the process uses it. Meant for tests and
+// benchmarks that compare the kernels.
+bool useLutKernel(LutKernel kernel);
+LutKernel lutKernel();
+
 // Returns true when the curve of a table handle counts as present (entry 255 set).
 inline bool curvePresent(const std::array<uint16_t, 256>& curve) {
   return curve[255] != 0;

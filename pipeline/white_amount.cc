@@ -1,10 +1,10 @@
 #include "pipeline/white_amount.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "pipeline/colour_handles.h"
 #include "pipeline/colour_hue.h"
@@ -12,13 +12,6 @@
 
 namespace qvr {
 namespace {
-
-// Pixels between a cache entry's prefetch and its use.
-constexpr int32_t kW400Prefetch = 16;
-
-static_assert(std::atomic_ref<uint8_t>::required_alignment <= alignof(uint8_t) &&
-                  std::atomic_ref<uint8_t>::is_always_lock_free,
-              "cache words must be atomically accessible in place");
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -61,39 +54,50 @@ bool readTable(ZE_W400_PARAM& h, const std::string& path) {
   return true;
 }
 
-// Cache word of each channel value. Colours are laid out in bricks of
-// 4 x 4 x 4 (64 neighbouring colours in one 64-byte line), so the close colours of a
-// photo's neighbouring pixels share cache lines instead of lying 512 bytes
-// (a green step) or 128 KiB (a blue step) apart.
-struct BrickIndex {
-  uint32_t r[256], g[256], b[256];
+// The two amounts a colour's amount blends, from the rows at one lightness
+// and hue (whole degrees, 0 to 360).
+struct RowAmounts {
+  int hue;
+  int grey;
 };
 
-constexpr BrickIndex makeBrickIndex() {
-  BrickIndex t{};
-  for (uint32_t v = 0; v < 256; ++v) {
-    t.r[v] = (v >> 2) << 6 | (v & 3);
-    t.g[v] = (v >> 2) << 12 | (v & 3) << 2;
-    t.b[v] = (v >> 2) << 18 | (v & 3) << 4;
+RowAmounts rowAmounts(const ZE_W400_PARAM& h, int lightness, int hueDeg) {
+  // Lightness segment s, position t in it and its span.
+  const int n = h.rowCount;
+  int s = 0, t = 0, span = 32;
+  if (n >= 2 && lightness > h.key[0]) {
+    s = n - 2;
+    for (int i = 0; i + 1 < n; ++i) {
+      if (h.key[i] < lightness && lightness <= h.key[i + 1]) {
+        s = i;
+        break;
+      }
+    }
+    t = lightness - h.key[s];
+    span = h.key[s + 1] - h.key[s];
   }
-  return t;
+
+  // Hue sector q and fraction f; hue 360 is sector 12 (the copy of sector 0)
+  // exactly, with nothing to blend beyond it.
+  const int q = hueDeg / 30, f = hueDeg - 30 * q;
+  auto hueAt = [&](int row) {
+    if (q >= kW400Sectors - 1) return int{h.hue[kW400Sectors - 1][row]};
+    return ((h.hue[q][row] * (30 - f) + h.hue[q + 1][row] * f) / 30) & 255;
+  };
+  const int s1 = s + 1 < kW400Rows ? s + 1 : s;
+  return {((hueAt(s) * (span - t) + hueAt(s1) * t) / span) & 255,
+          ((h.grey[s] * (span - t) + h.grey[s1] * t) / span) & 255};
 }
 
-constexpr BrickIndex kBrick = makeBrickIndex();
-
-constexpr uint32_t cacheIndex(int r, int g, int b) {
-  return kBrick.r[r] | kBrick.g[g] | kBrick.b[b];
-}
-
-// Returns the cached or freshly computed amount of a colour. Two threads may
-// compute one entry at once; both store the same value.
-inline int cachedAmount(ZE_W400_PARAM& h, uint32_t index, const uint8_t* rgb) {
-  std::atomic_ref<uint8_t> entry(h.cache[index]);
-  const uint8_t seen = entry.load(std::memory_order_relaxed);
-  if (seen != 0) return seen - 1;
-  const int amount = whiteAmountOf(h, rgb[0], rgb[1], rgb[2]);
-  if (amount != kW400Uncached) entry.store(static_cast<uint8_t>(amount + 1), std::memory_order_relaxed);
-  return amount;
+// Resolves the rows into the handle's amounts by lightness and hue.
+void resolveRows(ZE_W400_PARAM& h) {
+  for (int lightness = 0; lightness < kW400Lightnesses; ++lightness) {
+    for (int hueDeg = 0; hueDeg < kW400Hues; ++hueDeg) {
+      const RowAmounts a = rowAmounts(h, lightness, hueDeg);
+      h.hueAmount[lightness][hueDeg] = static_cast<uint8_t>(a.hue);
+      if (hueDeg == 0) h.greyAmount[lightness] = static_cast<uint8_t>(a.grey);
+    }
+  }
 }
 
 }  // namespace
@@ -118,32 +122,8 @@ int whiteAmountOf(const ZE_W400_PARAM& h, int r, int g, int b) {
     hueDeg = sectorHue<int>(r, g, b);
   }
 
-  // Lightness segment s, position t in it and its span.
-  const int n = h.rowCount;
-  int s = 0, t = 0, span = 32;
-  if (n >= 2 && lightness > h.key[0]) {
-    s = n - 2;
-    for (int i = 0; i + 1 < n; ++i) {
-      if (h.key[i] < lightness && lightness <= h.key[i + 1]) {
-        s = i;
-        break;
-      }
-    }
-    t = lightness - h.key[s];
-    span = h.key[s + 1] - h.key[s];
-  }
-
-  // Hue sector q and fraction f; hue 360 is sector 12 (the copy of sector 0)
-  // exactly, with nothing to blend beyond it.
-  const int q = hueDeg / 30, f = hueDeg - 30 * q;
-  auto hueAt = [&](int row) {
-    if (q >= kW400Sectors - 1) return int{h.hue[kW400Sectors - 1][row]};
-    return ((h.hue[q][row] * (30 - f) + h.hue[q + 1][row] * f) / 30) & 255;
-  };
-  const int s1 = s + 1 < kW400Rows ? s + 1 : s;
-  const int hueAmount = ((hueAt(s) * (span - t) + hueAt(s1) * t) / span) & 255;
-  const int greyAmount = ((h.grey[s] * (span - t) + h.grey[s1] * t) / span) & 255;
-  return (hueAmount * delta + greyAmount * (255 - delta)) / 255;
+  const RowAmounts a = rowAmounts(h, lightness, hueDeg);
+  return (a.hue * delta + a.grey * (255 - delta)) / 255;
 }
 
 }  // namespace qvr
@@ -166,12 +146,8 @@ ZE_W400_PARAM* OpenZEW400Param(int32_t width, int32_t x0, int32_t highlight, RES
     if (name.empty() || !readTable(*h, platform::driverFolder() + name)) {
       code = -553;
     } else {
-      h->cache.reset(static_cast<uint8_t*>(std::calloc(kW400CacheSize, 1)));
-      if (!h->cache) {
-        code = -553;
-      } else {
-        handle = h.release();
-      }
+      resolveRows(*h);
+      handle = h.release();
     }
   } catch (...) {
     code = -553;
@@ -200,39 +176,24 @@ int32_t ModifyZEW400ToWhiteEnhance(ZE_W400_PARAM* handle, int32_t whiteEnhance, 
     handle->grey[r] = scaled(handle->grey[r]);
     for (int s = 0; s < qvr::kW400Sectors; ++s) handle->hue[s][r] = scaled(handle->hue[s][r]);
   }
+  qvr::resolveRows(*handle);
   return 0;
 }
 
 int32_t ZEW400(ZE_W400_PARAM* handle, const uint8_t* rgb, uint16_t* plane) {
   if (!qvr::liveHandle(handle)) return -552;
-  uint16_t* out = plane + handle->x0;
-  const int32_t width = handle->width;
-  uint8_t* cache = handle->cache.get();
-  // Cache indices of the pixels ahead, computed when their entry is
-  // prefetched: photos scatter their colours over the 16 MiB cache, so each
-  // miss should overlap the work of the pixels before it. An index stands for
-  // its colour exactly, so runs and the key colour are recognised by it too.
-  constexpr int32_t kAhead = qvr::kW400Prefetch;
-  uint32_t ahead[kAhead];
-  for (int32_t x = 0; x < kAhead && x < width; ++x) {
-    ahead[x] = qvr::cacheIndex(rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2]);
-    __builtin_prefetch(cache + ahead[x]);
-  }
-  constexpr uint32_t kKeyIndex = qvr::cacheIndex(254, 254, 254);  // the white-only key colour
-  uint32_t last = ~0u;                                            // index of the previous pixel; none at first
+  const ZE_W400_PARAM& h = *handle;
+  uint16_t* out = plane + h.x0;
+  const int32_t width = h.width;
+  uint32_t last = ~0u;  // packed colour of the previous pixel; none at first
   uint32_t amount = 0;
   for (int32_t x = 0; x < width; ++x) {
-    const uint32_t index = ahead[x % kAhead];
-    if (x + kAhead < width) {
-      const uint8_t* p = rgb + 3 * (x + kAhead);
-      const uint32_t next = qvr::cacheIndex(p[0], p[1], p[2]);
-      ahead[x % kAhead] = next;
-      __builtin_prefetch(cache + next);
-    }
-    if (index != last) {
-      if (index == kKeyIndex) continue;
-      last = index;
-      amount = static_cast<uint32_t>(qvr::cachedAmount(*handle, index, rgb + 3 * x));
+    const uint8_t* p = rgb + 3 * x;
+    const uint32_t colour = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+    if (colour != last) {
+      if (colour == 0xFEFEFE) continue;  // the white-only key colour keeps its white
+      last = colour;
+      amount = static_cast<uint32_t>(qvr::resolvedWhiteAmount(h, p[0], p[1], p[2]));
     }
     const uint32_t w = amount * out[x] / 100;
     out[x] = static_cast<uint16_t>(w > 65280 ? 65280 : w);

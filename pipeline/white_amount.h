@@ -1,10 +1,9 @@
 // White amount: scales the calibrated white plane per pixel by a percentage
-// picked from a lightness x hue table by the pixel's colour, cached per colour.
+// picked from a lightness x hue table by the pixel's colour.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <string>
 
 #include "qvr7m_option.h"
@@ -12,20 +11,15 @@
 namespace qvr {
 inline constexpr int kW400Rows = 64;
 inline constexpr int kW400Sectors = 13;  // twelve hue sectors and a copy of the first
-inline constexpr uint32_t kW400CacheSize = 1u << 24;
-// A cache entry is one byte accessed only atomically (std::atomic_ref): 0
-// while the colour's amount is unknown, else the amount + 1, so the valid mark
-// and the amount travel together. Amount 255 has no code and is computed each
-// time (a table of percentages rarely reaches it). The bytes come zeroed from
-// calloc: pages of colours a job never meets are never touched.
-inline constexpr int kW400Uncached = 255;
+inline constexpr int kW400Lightnesses = 256;
+inline constexpr int kW400Hues = 361;  // whole degrees 0 to 360
 // Returns the table file name (without folder) for a highlight level, the
 // horizontal resolution code and the eco flag; empty for level 0 or out of range.
 std::string whiteAmountFileName(int highlight, uint32_t horizontal, bool eco);
 }  // namespace qvr
 
-// White-amount handle. Everything but the colour cache is read-only after
-// open (and the white-enhance scaling that follows it).
+// White-amount handle. Read-only after open and the white-enhance scaling
+// that follows it; the conversion threads share it.
 struct ZE_W400_PARAM {
   int32_t x0 = 0;
   int32_t width = 0;
@@ -36,10 +30,11 @@ struct ZE_W400_PARAM {
   uint8_t grey[qvr::kW400Rows] = {};
   uint8_t hue[qvr::kW400Sectors][qvr::kW400Rows] = {};
   int8_t eco = 0;
-  struct FreeDeleter {
-    void operator()(uint8_t* p) const { std::free(p); }
-  };
-  std::unique_ptr<uint8_t[], FreeDeleter> cache;  // 4 x 4 x 4 colour bricks
+  // The rows resolved by lightness and whole hue degree, rebuilt whenever
+  // the rows change: the hue amount of every (lightness, hue) and the grey
+  // amount of every lightness, so a colour's amount needs no row search.
+  uint8_t hueAmount[qvr::kW400Lightnesses][qvr::kW400Hues] = {};
+  uint8_t greyAmount[qvr::kW400Lightnesses] = {};
 };
 
 extern "C" {
@@ -64,6 +59,47 @@ int32_t ZEW400(ZE_W400_PARAM* handle, const uint8_t* rgb, uint16_t* plane);
 
 namespace qvr {
 // Returns the amount (percent of the calibrated white) of one colour by the
-// table, without the cache. The caller keeps the handle.
+// rows themselves, the rule the resolved amounts follow. The caller keeps
+// the handle.
 int whiteAmountOf(const ZE_W400_PARAM& h, int r, int g, int b);
+
+// Reciprocals that turn n / d into a multiplication for every quotient the
+// hue takes (n = 60 x with x <= d <= 255): with m = ceil(2^22 / d) =
+// (2^22 + e) / d, e < d, n m / 2^22 exceeds n / d by n e / (d 2^22) < 1 / d,
+// less than the distance from n / d up to the next integer.
+constexpr int kW400HueShift = 22;
+struct W400HueReciprocals {
+  uint32_t of[256];
+};
+constexpr W400HueReciprocals makeW400HueReciprocals() {
+  W400HueReciprocals t{};
+  for (uint32_t d = 1; d < 256; ++d) t.of[d] = ((1u << kW400HueShift) + d - 1) / d;
+  return t;
+}
+constexpr W400HueReciprocals kW400HueReciprocal = makeW400HueReciprocals();
+
+inline int w400HueQuotient(int n, int d) {
+  return static_cast<int>((static_cast<uint64_t>(n) * kW400HueReciprocal.of[d]) >> kW400HueShift);
+}
+
+// Returns the amount of one colour from the resolved rows: whiteAmountOf
+// without the row search, its hue by the same six-sector rule with the
+// quotients multiplied out. The caller keeps the handle.
+inline int resolvedWhiteAmount(const ZE_W400_PARAM& h, int r, int g, int b) {
+  const int max = std::max({r, g, b}), min = std::min({r, g, b});
+  const int d = max - min;
+  const int lightness = (max + min) >> 1;  // r itself when grey
+  int hueDeg = 0;
+  if (d != 0) {
+    if (r < g && b < g) {
+      hueDeg = b > r ? 120 + w400HueQuotient(60 * (b - r), d) : 120 - w400HueQuotient(60 * (r - b), d);
+    } else if (r >= g && b < r) {
+      hueDeg = g >= b ? w400HueQuotient(60 * (g - b), d) : 360 - w400HueQuotient(60 * (b - g), d);
+    } else {
+      hueDeg = r < g ? 240 - w400HueQuotient(60 * (g - r), d) : 240 + w400HueQuotient(60 * (r - g), d);
+    }
+  }
+  return (h.hueAmount[lightness][hueDeg] * d + h.greyAmount[lightness] * (255 - d)) / 255;
+}
+
 }  // namespace qvr

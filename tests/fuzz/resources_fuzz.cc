@@ -196,8 +196,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t inputSize) {
   installBalanceFile();
   const qvr::fuzz::Selected in = qvr::fuzz::select(input, inputSize);
   const unsigned reader = in.selector % 9, flags = in.selector / 9;
-  // Fixed-size tables (the largest: 4913 nodes x 7 inks, the 16 MiB white
-  // amount cache) or what the text lines hold.
+  // Fixed-size tables (the largest under 100 KiB: 4913 nodes x 7 inks, the
+  // white amount's resolved rows) well within a 16 MiB allowance, or what the
+  // text lines hold.
   qvr::fuzz::AllocationWatch watch((std::size_t{1} << 24) + 4 * inputSize + 4096);
   switch (reader) {
     case 0:

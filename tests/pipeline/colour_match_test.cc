@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -322,6 +323,105 @@ TEST_F(ColourLineTest, WhiteLimitsByLayering) {
     EXPECT_EQ(w[1], layering == WHITE_IN_MATERIAL_BLACK ? table[16] : 5000);
     EXPECT_EQ(w[2], std::max<uint16_t>(table[2048], 5000));
     EXPECT_EQ(w[3], 60000);
+  }
+}
+
+// The chain with white as one pass over the row against the same chain step
+// by step, line for line (the ink-limited columns either side of the row
+// included), over the settings the pass depends on: the layering, white
+// amount on and off, white correction, a low ink limit with and without a
+// black factor, the two-level flag (no ink limit), a slot row that differs
+// from the converted row (as the band's grey rows do), no slot row, and six
+// colour planes.
+TEST_F(ColourLineTest, OnePassChainGivesTheLineOfTheSteps) {
+  struct Variant {
+    const char* name;
+    ColourJobKind kind;
+    void (*change)(ColourJob&);
+    int8_t colourFlag;
+    bool otherSlotRow;
+    int thread;
+  };
+  const Variant variants[] = {
+      {"white and colour", ColourJobKind::WhiteColour, [](ColourJob&) {}, 0, false, 0},
+      {"under colour", ColourJobKind::WhiteColour,
+       [](ColourJob& j) { j.output.white.whiteIn = WHITE_IN_UNDER_COLOR; }, 0, true, 1},
+      {"material black", ColourJobKind::WhiteColour,
+       [](ColourJob& j) { j.output.white.whiteIn = WHITE_IN_MATERIAL_BLACK; }, 0, true, 2},
+      {"no white amount", ColourJobKind::WhiteColour, [](ColourJob& j) { j.output.white.whiteLevel = 0; }, 0, false,
+       3},
+      {"no correction", ColourJobKind::WhiteColour, [](ColourJob& j) { j.output.white.whiteCorrection = 0; }, 0, true,
+       4},
+      {"low ink limit", ColourJobKind::WhiteColour, [](ColourJob& j) { j.output.inkLimit = 90; }, 0, false, 5},
+      {"black factor", ColourJobKind::WhiteColour,
+       [](ColourJob& j) {
+         j.output.inkLimit = 120;
+         j.output.blackFactor = 1.7f;
+       },
+       0, true, 6},
+      {"two-level", ColourJobKind::WhiteColour, [](ColourJob&) {}, 1, true, 7},
+      {"no slot row", ColourJobKind::WhiteColour, [](ColourJob&) {}, 0, false, kColourSlots},
+      {"white only", ColourJobKind::WhiteOnly, [](ColourJob&) {}, 0, true, 0},
+      {"special", ColourJobKind::Special, [](ColourJob& j) { j.output.inkLimit = 150; }, 0, false, 0},
+  };
+  constexpr int kWidth = 700, kX0 = 5, kSize = kWidth + 12;
+  std::mt19937 rng(5);
+  std::vector<Rgb> colours = kColours;
+  while (colours.size() < static_cast<size_t>(kWidth)) {
+    const uint32_t pick = rng() % 8, c = rng();
+    if (pick == 0) {
+      colours.push_back(colours.back());  // a run
+    } else if (pick == 1) {
+      colours.push_back(kColours[c % kColours.size()]);
+    } else {
+      colours.push_back({uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)});
+    }
+  }
+  const auto rgb = rgbRow(colours);
+  // A slot row with pure white where the converted row has none and back.
+  std::vector<uint8_t> slotRow = rgb;
+  for (int x = 0; x < kWidth; x += 3) {
+    uint8_t* p = &slotRow[3 * x];
+    const bool white = p[0] == 255 && p[1] == 255 && p[2] == 255;
+    std::fill_n(p, 3, white ? 17 : 255);
+  }
+  // 12-bit samples in the row (a few above full ink), any 16-bit value
+  // either side of it, where only the ink limit works.
+  std::vector<uint16_t> samples(7 * kSize);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const int x = static_cast<int>(i % kSize);
+    samples[i] = static_cast<uint16_t>(x >= kX0 && x < kX0 + kWidth ? rng() % 4100 : rng() % 65536);
+  }
+  for (const Variant& v : variants) {
+    SCOPED_TRACE(v.name);
+    ColourJob job = colourJob(v.kind);
+    v.change(job);
+    ColourStages s(job, kWidth, kX0);
+    ASSERT_EQ(s.matchErr, 0);
+    ASSERT_EQ(s.toInkErr, 0);
+    ASSERT_TRUE(qvr::liveHandle(s.match->transColour));
+    std::vector<uint16_t> lines[2];
+    for (bool onePass : {true, false}) {
+      qvr::useOneColourPass(onePass);
+      auto line = makeLines(1, kSize, job.inkCount, job.colourCount);
+      for (int p = 0; p < job.inkCount; ++p) {
+        std::copy_n(samples.begin() + p * kSize, kSize, line->data16[p]);
+      }
+      if (v.thread < kColourSlots) {
+        ASSERT_EQ(ZESetRGBData_ForTransColor(s.match, v.otherSlotRow ? slotRow.data() : rgb.data(), v.thread), 0);
+      }
+      ASSERT_EQ(ZEColorMatch_OnlyTR_Cal_InKLimit(s.match, rgb.data(), nullptr, kWidth, line.get(), kX0, 0,
+                                                 v.colourFlag, v.thread),
+                0);
+      for (int p = 0; p < job.inkCount; ++p) {
+        lines[onePass].insert(lines[onePass].end(), line->data16[p], line->data16[p] + kSize);
+      }
+    }
+    qvr::useOneColourPass(true);
+    ASSERT_EQ(lines[0].size(), lines[1].size());
+    for (size_t i = 0; i < lines[0].size(); ++i) {
+      ASSERT_EQ(lines[1][i], lines[0][i]) << "plane " << i / kSize << " column " << i % kSize;
+    }
   }
 }
 

@@ -77,6 +77,8 @@ class LutFileTest : public ::testing::Test {
   TempFolder folder;
 };
 
+const qvr::LutKernel kKernels[] = {qvr::LutKernel::Scalar, qvr::LutKernel::Avx2};
+
 TEST_F(LutFileTest, EveryNodeComesBackExactly) {
   for (auto [type, special, white, inks] : {std::tuple{2u, 0, 0, 4}, std::tuple{5u, 1, 1, 7}}) {
     ZE_LUT_PARAM* h = open(type, special, white, inks);
@@ -86,11 +88,16 @@ TEST_F(LutFileTest, EveryNodeComesBackExactly) {
       for (int j = 0; j < 17; ++j)
         for (int k = 0; k < 17; ++k)
           for (int n : {i, j, k}) row.push_back(static_cast<uint8_t>(qvr::nodeValue(n)));
-    Planes planes(inks, 4913 + 5);
-    ASSERT_EQ(ZELutRGB8toCMYK16(h, row.data(), planes.get(), 4913, 5), 0);
-    for (int n = 0; n < 4913; ++n)
-      for (int k = 0; k < inks; ++k) ASSERT_EQ(planes.data[k][5 + n], scrambled(n, k)) << "node " << n;
-    EXPECT_EQ(planes.data[0][4], 0);  // left of x0 untouched
+    for (qvr::LutKernel kernel : kKernels) {
+      if (!qvr::useLutKernel(kernel)) continue;
+      Planes planes(inks, 4913 + 5);
+      ASSERT_EQ(ZELutRGB8toCMYK16(h, row.data(), planes.get(), 4913, 5), 0);
+      for (int n = 0; n < 4913; ++n)
+        for (int k = 0; k < inks; ++k)
+          ASSERT_EQ(planes.data[k][5 + n], scrambled(n, k)) << "node " << n << ", kernel " << int(kernel);
+      EXPECT_EQ(planes.data[0][4], 0);  // left of x0 untouched
+    }
+    qvr::useLutKernel(qvr::LutKernel::Auto);
     EXPECT_EQ(CloseZELutParam(h), 0);
   }
 }
@@ -113,9 +120,10 @@ TEST_F(LutFileTest, InterpolationMatchesThePlainDivision) {
   CloseZELutParam(h);
 }
 
-// Rows of every ink count against the plain lookup: random colours, runs of
-// equal pixels (which reuse the previous result), grid edges and the white
-// key colour, written from a column x0 > 0.
+// Rows of every ink count against the plain lookup on each row kernel the
+// processor has: random colours, runs of equal pixels (which reuse the
+// previous result), grid edges (the last cell among them) and the white key
+// colour, written from a column x0 > 0.
 TEST_F(LutFileTest, RowsOfEveryInkCountMatchThePlainLookup) {
   std::mt19937 rng(11);
   for (auto [type, special, white, inks] :
@@ -137,7 +145,9 @@ TEST_F(LutFileTest, RowsOfEveryInkCountMatchThePlainLookup) {
     }
     // A long run across the row's inner strips of 256 pixels.
     for (int x = 250; x < 600; ++x) std::copy_n(row.begin() + 3 * 249, 3, row.begin() + 3 * x);
-    for (bool keyWhite : {false, true}) {
+    for (auto [kernel, keyWhite] : {std::pair{qvr::LutKernel::Scalar, false}, std::pair{qvr::LutKernel::Scalar, true},
+                                    std::pair{qvr::LutKernel::Avx2, false}, std::pair{qvr::LutKernel::Avx2, true}}) {
+      if (!qvr::useLutKernel(kernel)) continue;
       Planes planes(inks, kX0 + kWidth);
       const int32_t r = keyWhite ? ZELutRGB8toCMYKW16(h, row.data(), planes.get(), kWidth, kX0)
                                  : ZELutRGB8toCMYK16(h, row.data(), planes.get(), kWidth, kX0);
@@ -150,9 +160,11 @@ TEST_F(LutFileTest, RowsOfEveryInkCountMatchThePlainLookup) {
           want[inks - 1] = 4080;
         }
         for (int k = 0; k < inks; ++k)
-          ASSERT_EQ(planes.data[k][kX0 + x], want[k]) << inks << " inks, pixel " << x << ", ink " << k;
+          ASSERT_EQ(planes.data[k][kX0 + x], want[k])
+              << inks << " inks, pixel " << x << ", ink " << k << ", kernel " << int(kernel);
       }
     }
+    qvr::useLutKernel(qvr::LutKernel::Auto);
     CloseZELutParam(h);
   }
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -208,6 +209,62 @@ TEST_F(WhiteAmountTest, CachedRowsMatchTheUncachedAmount) {
   }
   EXPECT_TRUE(reached255);
   CloseZEW400Param(h);
+}
+
+// Every colour of the cube through rows against the amount of its colour
+// by the table, for tables with few and many rows, an amount of 255, a lone
+// row and rows scaled by the white enhance: each row holds every red and
+// green of one blue, so no pixel repeats the one before it.
+TEST_F(WhiteAmountTest, EveryColourOfTheCubeMatchesTheTable) {
+  folder.writeText("QVR7m.zew6",
+                   "Lightness,Grey,H0,H1,H2,H3,H4,H5,H6,H7,H8,H9,H10,H11\n"
+                   "0,0,255,0,30,255,90,120,150,255,210,240,255,7\n"
+                   "100,255,255,60,255,1,200,10,255,0,255,128,64,255\n"
+                   "255,100,255,255,0,100,255,50,255,20,255,255,255,0\n");
+  folder.writeText("QVR7m.zew7",
+                   "Lightness,Grey,H0,H1,H2,H3,H4,H5,H6,H7,H8,H9,H10,H11\n"
+                   "40,90,11,29,47,83,101,139,157,173,191,211,229,251\n");
+  std::string many = "Lightness,Grey,H0,H1,H2,H3,H4,H5,H6,H7,H8,H9,H10,H11\n";
+  for (int k = 0; k < 64; ++k) {
+    many += std::to_string(4 * k + 1) + "," + std::to_string((37 * k) % 256);
+    for (int s = 0; s < 12; ++s) many += "," + std::to_string((k * 13 + s * 29 + k * s) % 256);
+    many += "\n";
+  }
+  folder.writeText("QVR7m.zew8", many);
+  struct Case {
+    int level;
+    int whiteEnhance;
+  };
+  const Case cases[] = {{3, 0}, {6, 0}, {7, 0}, {8, 0}, {8, 3}};
+  constexpr int kWidth = 256 * 256;
+  std::vector<uint8_t> row(3 * kWidth);
+  std::vector<uint16_t> plane(kWidth);
+  for (const Case& c : cases) {
+    int32_t err = 1;
+    ZE_W400_PARAM* h = OpenZEW400Param(kWidth, 0, c.level, RESOLUTION{0, 0}, 0, &err);
+    ASSERT_EQ(err, 0) << c.level;
+    ASSERT_EQ(ModifyZEW400ToWhiteEnhance(h, c.whiteEnhance, 100), 0);
+    for (int b = 0; b < 256; ++b) {
+      for (int g = 0; g < 256; ++g) {
+        for (int r = 0; r < 256; ++r) {
+          uint8_t* p = &row[3 * (256 * g + r)];
+          p[0] = static_cast<uint8_t>(r);
+          p[1] = static_cast<uint8_t>(g);
+          p[2] = static_cast<uint8_t>(b);
+        }
+      }
+      std::fill(plane.begin(), plane.end(), 100);
+      ASSERT_EQ(ZEW400(h, row.data(), plane.data()), 0);
+      for (int x = 0; x < kWidth; ++x) {
+        const uint8_t* p = &row[3 * x];
+        const bool key = p[0] == 254 && p[1] == 254 && p[2] == 254;
+        const int want = key ? 100 : qvr::whiteAmountOf(*h, p[0], p[1], p[2]);
+        ASSERT_EQ(plane[x], want) << "level " << c.level << " enhance " << c.whiteEnhance << " colour " << int(p[0])
+                                  << "," << int(p[1]) << "," << int(p[2]);
+      }
+    }
+    CloseZEW400Param(h);
+  }
 }
 
 TEST(GeneratedWhiteAmounts, EveryChoiceOpensAndLightColoursGetMoreWhite) {
