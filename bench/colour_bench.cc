@@ -15,7 +15,7 @@
 
 #include "pipeline/colour_handles.h"
 #include "pipeline/colour_match.h"
-#include "pipeline/layer_plan.h"
+#include "pipeline/base/layer_plan.h"
 #include "qvr7m_lines.h"
 #include "qvr7m_option.h"
 

@@ -14,7 +14,7 @@
 #include "pipeline/colour_handles.h"
 #include "pipeline/colour_match.h"
 #include "pipeline/halftone_dispatcher.h"
-#include "pipeline/line_ordering.h"
+#include "pipeline/base/line_ordering.h"
 #include "pipeline/print_submode.h"
 #include "pipeline/transparent_colour.h"
 #include "pipeline/white_choke.h"

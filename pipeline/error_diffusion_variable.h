@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "pipeline/halftone_line.h"
-#include "pipeline/layer_info.h"
+#include "pipeline/base/layer_info.h"
 
 // One ink plane's diffusion record.
 struct errdiff_f_st_tag {

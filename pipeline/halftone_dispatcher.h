@@ -9,7 +9,7 @@
 
 #include "pipeline/halftone_file_diffusion.h"
 #include "pipeline/halftone_line.h"
-#include "pipeline/layer_info.h"
+#include "pipeline/base/layer_info.h"
 #include "qvr7m_lines.h"
 #include "qvr7m_option.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "pipeline/layer_info.h"
+#include "pipeline/base/layer_info.h"
 #include "qvr7m_jobdata.h"
 #include "qvr7m_option.h"
 

@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-#include "pipeline/layer_info.h"
+#include "pipeline/base/layer_info.h"
 #include "qvr7m_lines.h"
 #include "qvr7m_option.h"
 

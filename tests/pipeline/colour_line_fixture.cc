@@ -5,7 +5,7 @@
 
 #include "pipeline/colour_fixture.h"
 #include "pipeline/colour_handles.h"
-#include "pipeline/layer_plan.h"
+#include "pipeline/base/layer_plan.h"
 #include "pipeline/option_fixture.h"
 
 namespace qvr::test {

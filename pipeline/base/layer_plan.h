@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "pipeline/layer_info.h"
+#include "pipeline/base/layer_info.h"
 #include "qvr7m_option.h"
 
 namespace qvr {

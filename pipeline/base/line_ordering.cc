@@ -1,6 +1,6 @@
 // Line ordering buffers: allocation, release, copying and the accessors of the
 // line record shared by every pipeline stage.
-#include "pipeline/line_ordering.h"
+#include "pipeline/base/line_ordering.h"
 
 #include <atomic>
 #include <cstdlib>

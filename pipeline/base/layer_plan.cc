@@ -1,10 +1,10 @@
 // Layer plan selection at image-process open.
-#include "pipeline/layer_plan.h"
+#include "pipeline/base/layer_plan.h"
 
 #include <cstddef>
 #include <iterator>
 
-#include "pipeline/layer_table.h"
+#include "pipeline/base/layer_table.h"
 
 namespace qvr {
 namespace {

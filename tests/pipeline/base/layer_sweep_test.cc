@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "pipeline/layer_plan.h"
-#include "pipeline/layer_table.h"
+#include "pipeline/base/layer_plan.h"
+#include "pipeline/base/layer_table.h"
 #include "qvr7m_option.h"
 
 namespace qvr {

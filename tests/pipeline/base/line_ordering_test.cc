@@ -1,4 +1,4 @@
-#include "pipeline/line_ordering.h"
+#include "pipeline/base/line_ordering.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "pipeline/layer_plan.h"
+#include "pipeline/base/layer_plan.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "pipeline/layer_table.h"
+#include "pipeline/base/layer_table.h"
 
 namespace qvr {
 namespace {
