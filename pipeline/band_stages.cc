@@ -15,7 +15,7 @@
 #include "pipeline/colour_match.h"
 #include "pipeline/halftone_dispatcher.h"
 #include "pipeline/base/line_ordering.h"
-#include "pipeline/print_submode.h"
+#include "pipeline/options/print_submode.h"
 #include "pipeline/transparent_colour.h"
 #include "pipeline/white_choke.h"
 #include "pipeline/work_pool.h"

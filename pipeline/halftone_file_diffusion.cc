@@ -9,7 +9,7 @@
 #include <new>
 #include <string>
 
-#include "pipeline/environment.h"
+#include "pipeline/options/environment.h"
 #include "pipeline/error_diffusion_tables.h"
 
 namespace {

@@ -19,8 +19,8 @@
 #include "pipeline/base/line_ordering.h"
 #include "pipeline/line_sender.h"
 #include "pipeline/preview_image.h"
-#include "pipeline/print_submode.h"
-#include "pipeline/resource_selection.h"
+#include "pipeline/options/print_submode.h"
+#include "pipeline/options/resource_selection.h"
 #include "pipeline/trans_file.h"
 #include "pipeline/work_pool.h"
 

@@ -8,7 +8,7 @@
 #include <new>
 #include <vector>
 
-#include "pipeline/environment.h"
+#include "pipeline/options/environment.h"
 #include "pipeline/job_format.h"
 #include "pipeline/preview_image.h"
 #include "pipeline/preview_fit.h"

@@ -7,7 +7,7 @@
 #include "pipeline/colour_adjust.h"
 #include "pipeline/colour_handles.h"
 #include "pipeline/colour_match.h"
-#include "pipeline/print_submode.h"
+#include "pipeline/options/print_submode.h"
 
 namespace qvr {
 namespace {

@@ -16,7 +16,7 @@
 #include "pipeline/halftone_file_diffusion.h"
 #include "pipeline/line_sender.h"
 #include "pipeline/lut_rgb_to_ink.h"
-#include "pipeline/resource_selection.h"
+#include "pipeline/options/resource_selection.h"
 #include "pipeline/white_amount.h"
 #include "tests/fuzz/fuzz_support.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "pipeline/option_rules.h"
+#include "pipeline/options/option_rules.h"
 #include "qvr7m_option.h"
 
 namespace qvr {

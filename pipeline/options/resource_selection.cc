@@ -1,12 +1,12 @@
-#include "pipeline/resource_selection.h"
+#include "pipeline/options/resource_selection.h"
 
 #include <bit>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
-#include "pipeline/environment.h"
-#include "pipeline/print_submode.h"
+#include "pipeline/options/environment.h"
+#include "pipeline/options/print_submode.h"
 #include "platform/byte_order.h"
 
 namespace qvr {

@@ -1,6 +1,6 @@
 // The print and output parameter records, read back byte by byte at their
 // fixed offsets, and the print sub-mode predicates.
-#include "pipeline/print_parameters.h"
+#include "pipeline/options/print_parameters.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "option_fixture.h"
-#include "pipeline/environment.h"
-#include "pipeline/print_submode.h"
+#include "pipeline/option_fixture.h"
+#include "pipeline/options/environment.h"
+#include "pipeline/options/print_submode.h"
 #include "platform/byte_order.h"
 #include "qvr7m_option.h"
 

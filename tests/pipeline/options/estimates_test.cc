@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "option_fixture.h"
+#include "pipeline/option_fixture.h"
 #include "qvr7m_option.h"
 
 namespace qvr::test {

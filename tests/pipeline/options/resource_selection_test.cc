@@ -1,6 +1,6 @@
 // Resource selection: which driver-folder files a job picks, and the ink limit
 // and black factor read from the auto-setting file.
-#include "pipeline/resource_selection.h"
+#include "pipeline/options/resource_selection.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "pipeline/colour_fixture.h"
 #include "pipeline/colour_handles.h"
 #include "pipeline/lut_rgb_to_ink.h"
-#include "pipeline/print_submode.h"
+#include "pipeline/options/print_submode.h"
 #include "platform/byte_order.h"
 
 namespace {

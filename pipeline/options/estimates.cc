@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "pipeline/option_rules.h"
+#include "pipeline/options/option_rules.h"
 #include "qvr7m_option.h"
 
 namespace qvr {

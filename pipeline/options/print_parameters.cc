@@ -1,13 +1,13 @@
 // The print and output parameter records the pipeline is opened with, built
 // from a checked and normalised job option record.
-#include "pipeline/print_parameters.h"
+#include "pipeline/options/print_parameters.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
 
-#include "pipeline/environment.h"
-#include "pipeline/option_rules.h"
+#include "pipeline/options/environment.h"
+#include "pipeline/options/option_rules.h"
 #include "platform/byte_order.h"
 #include "qvr7m_option.h"
 

@@ -1,4 +1,4 @@
-#include "pipeline/dylib_info.h"
+#include "pipeline/options/dylib_info.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

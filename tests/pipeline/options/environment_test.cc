@@ -1,4 +1,4 @@
-#include "pipeline/environment.h"
+#include "pipeline/options/environment.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

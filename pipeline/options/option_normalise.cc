@@ -2,7 +2,7 @@
 // method, ink mode and resolution make meaningless are set to fixed values.
 #include <algorithm>
 
-#include "pipeline/option_rules.h"
+#include "pipeline/options/option_rules.h"
 #include "qvr7m_option.h"
 
 namespace qvr {

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "option_fixture.h"
+#include "pipeline/option_fixture.h"
 #include "qvr7m_option.h"
 
 namespace qvr::test {
