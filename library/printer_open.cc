@@ -17,7 +17,7 @@
 #include "library/spool_file.h"
 #include "pipeline/image_process.h"
 #include "pipeline/job_sink.h"
-#include "pipeline/trans_file.h"
+#include "pipeline/colour/trans_file.h"
 #include "platform/folders.h"
 #include "platform/process_table.h"
 #include "qvr7m_image_process.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "pipeline/band_stages.h"
-#include "pipeline/colour_handles.h"
+#include "pipeline/colour/colour_handles.h"
 #include "pipeline/job_writer.h"
 #include "pipeline/base/layer_plan.h"
 #include "pipeline/base/line_ordering.h"
@@ -21,7 +21,7 @@
 #include "pipeline/preview_image.h"
 #include "pipeline/options/print_submode.h"
 #include "pipeline/options/resource_selection.h"
-#include "pipeline/trans_file.h"
+#include "pipeline/colour/trans_file.h"
 #include "pipeline/work_pool.h"
 
 namespace ip = qvr::imageprocess;

@@ -15,7 +15,7 @@
 
 #include "pipeline/dither.h"
 #include "pipeline/job_writer.h"
-#include "pipeline/trans_file.h"
+#include "pipeline/colour/trans_file.h"
 #include "platform/folders.h"
 
 namespace {

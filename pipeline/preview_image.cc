@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pipeline/fade_table.h"
+#include "pipeline/colour/fade_table.h"
 
 namespace qvr {
 namespace {

@@ -2,12 +2,12 @@
 //   pipeline/blue_noise_tables.cc  the four 128 x 128 blue-noise threshold
 //                                  matrices K, Y, C, M (each a permutation of
 //                                  0..16383), by void-and-cluster
-//   pipeline/white_conv_table.cc   wConvTable, the white factor per trans-mask
+//   pipeline/colour/white_conv_table.cc   wConvTable, the white factor per trans-mask
 //                                  byte (monotone through its fixed values)
 // The output is committed; the build does not run this. To regenerate:
 //   g++ -std=c++20 -O2 -o /tmp/gen_dither_tables tools/gen_dither_tables.cc
 //   /tmp/gen_dither_tables pipeline
-//   clang-format -i pipeline/blue_noise_tables.cc pipeline/white_conv_table.cc
+//   clang-format -i pipeline/blue_noise_tables.cc pipeline/colour/white_conv_table.cc
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
   std::fprintf(f,
                "// White factor per trans-mask byte (0 .. 65535), monotone through its fixed values.\n"
                "// Written by tools/gen_dither_tables.cc; do not edit.\n"
-               "#include \"pipeline/white_conv_table.h\"\n\n");
+               "#include \"pipeline/colour/white_conv_table.h\"\n\n");
   const std::array<uint16_t, 256> white = whiteConvTable();
   writeArray(f, "wConvTable", white.data(), 256);
   std::fclose(f);

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/colour_handles.h"
+#include "pipeline/colour/colour_handles.h"
 #include "pipeline/job_sink.h"
 #include "qvr7m_image_process.h"
 #include "qvr7m_option.h"

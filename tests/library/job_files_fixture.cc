@@ -15,7 +15,7 @@
 #include "pipeline/job_sink.h"
 #include "pipeline/job_writer.h"
 #include "pipeline/preview_fit.h"
-#include "pipeline/trans_file.h"
+#include "pipeline/colour/trans_file.h"
 #include "platform/byte_order.h"
 #include "qvr7m_job_commands.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "pipeline/colour_fixture.h"
-#include "pipeline/colour_handles.h"
+#include "pipeline/colour/colour_handles.h"
 #include "pipeline/base/layer_plan.h"
 #include "pipeline/option_fixture.h"
 

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "pipeline/white_conv_table.h"
+#include "pipeline/colour/white_conv_table.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/fade_table.h"
+#include "pipeline/colour/fade_table.h"
 
 namespace qvr {
 namespace {

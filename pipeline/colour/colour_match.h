@@ -12,10 +12,10 @@
 
 #include <cstdint>
 
-#include "pipeline/calibration.h"
-#include "pipeline/lut_rgb_to_ink.h"
-#include "pipeline/transparent_colour.h"
-#include "pipeline/white_amount.h"
+#include "pipeline/colour/calibration.h"
+#include "pipeline/colour/lut_rgb_to_ink.h"
+#include "pipeline/colour/transparent_colour.h"
+#include "pipeline/colour/white_amount.h"
 #include "qvr7m_lines.h"
 #include "qvr7m_option.h"
 

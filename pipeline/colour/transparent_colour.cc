@@ -1,12 +1,12 @@
-#include "pipeline/transparent_colour.h"
+#include "pipeline/colour/transparent_colour.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 
-#include "pipeline/colour_handles.h"
-#include "pipeline/fade_table.h"
+#include "pipeline/colour/colour_handles.h"
+#include "pipeline/colour/fade_table.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "pipeline/trans_file.h"
+#include "pipeline/colour/trans_file.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -2,7 +2,7 @@
 // and a raster line of the same bytes code alike.
 #include <cstring>
 
-#include "pipeline/trans_file.h"
+#include "pipeline/colour/trans_file.h"
 
 namespace qvr {
 

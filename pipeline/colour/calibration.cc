@@ -1,4 +1,4 @@
-#include "pipeline/calibration.h"
+#include "pipeline/colour/calibration.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "pipeline/colour_handles.h"
+#include "pipeline/colour/colour_handles.h"
 #include "platform/byte_order.h"
 #include "platform/folders.h"
 

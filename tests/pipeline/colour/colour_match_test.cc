@@ -1,7 +1,7 @@
 // Colour conversion of whole lines through both stages on the generated
 // driver folder, the white limits by layering, the CMYK input and the
 // four-thread use of one band.
-#include "pipeline/colour_match.h"
+#include "pipeline/colour/colour_match.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "pipeline/colour_fixture.h"
-#include "pipeline/colour_handles.h"
+#include "pipeline/colour/colour_handles.h"
 #include "pipeline/colour_line_fixture.h"
-#include "pipeline/ink_limit.h"
+#include "pipeline/colour/ink_limit.h"
 #include "pipeline/option_fixture.h"
-#include "pipeline/trans_file.h"
+#include "pipeline/colour/trans_file.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "pipeline/trans_file.h"
+#include "pipeline/colour/trans_file.h"
 #include "platform/byte_order.h"
 
 namespace qvr {

@@ -1,15 +1,15 @@
 // Colour-match stage: the part of a row's colour chain that runs after the
 // lookup table, on the planes of one line.
-#include "pipeline/colour_match.h"
+#include "pipeline/colour/colour_match.h"
 
 #include <cmath>
 #include <cstring>
 #include <new>
 #include <string>
 
-#include "pipeline/colour_handles.h"
-#include "pipeline/ink_limit.h"
-#include "pipeline/trans_file.h"
+#include "pipeline/colour/colour_handles.h"
+#include "pipeline/colour/ink_limit.h"
+#include "pipeline/colour/trans_file.h"
 
 namespace qvr {
 namespace {

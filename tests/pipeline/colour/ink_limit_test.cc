@@ -1,4 +1,4 @@
-#include "pipeline/ink_limit.h"
+#include "pipeline/colour/ink_limit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Ink limit of the colour planes, applied last in the colour chain of a line.
-#include "pipeline/ink_limit.h"
+#include "pipeline/colour/ink_limit.h"
 
 #include <new>
 

@@ -1,11 +1,11 @@
-#include "pipeline/colour_adjust.h"
+#include "pipeline/colour/colour_adjust.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "pipeline/colour_fixture.h"
-#include "pipeline/colour_handles.h"
+#include "pipeline/colour/colour_handles.h"
 
 namespace {
 

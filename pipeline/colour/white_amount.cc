@@ -1,4 +1,4 @@
-#include "pipeline/white_amount.h"
+#include "pipeline/colour/white_amount.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pipeline/colour_handles.h"
-#include "pipeline/colour_hue.h"
+#include "pipeline/colour/colour_handles.h"
+#include "pipeline/colour/colour_hue.h"
 #include "platform/folders.h"
 
 namespace qvr {

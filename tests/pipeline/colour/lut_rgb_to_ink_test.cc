@@ -1,4 +1,4 @@
-#include "pipeline/lut_rgb_to_ink.h"
+#include "pipeline/colour/lut_rgb_to_ink.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <random>
 
 #include "pipeline/colour_fixture.h"
-#include "pipeline/colour_handles.h"
+#include "pipeline/colour/colour_handles.h"
 
 namespace {
 

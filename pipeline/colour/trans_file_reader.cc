@@ -7,9 +7,9 @@
 #include <new>
 #include <vector>
 
-#include "pipeline/trans_file.h"
+#include "pipeline/colour/trans_file.h"
 
-#include "pipeline/white_conv_table.h"
+#include "pipeline/colour/white_conv_table.h"
 #include "platform/byte_order.h"
 
 namespace qvr {

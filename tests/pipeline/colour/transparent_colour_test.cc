@@ -1,10 +1,10 @@
-#include "pipeline/transparent_colour.h"
+#include "pipeline/colour/transparent_colour.h"
 
 #include <gtest/gtest.h>
 
 #include "pipeline/colour_fixture.h"
-#include "pipeline/colour_handles.h"
-#include "pipeline/fade_table.h"
+#include "pipeline/colour/colour_handles.h"
+#include "pipeline/colour/fade_table.h"
 
 namespace {
 

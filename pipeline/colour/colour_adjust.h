@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "pipeline/lut_rgb_to_ink.h"
+#include "pipeline/colour/lut_rgb_to_ink.h"
 
 // Contrast handle: the contrast curve interpolated for the job's level.
 struct ZE_IMPROVE_COLOR_PARAM {

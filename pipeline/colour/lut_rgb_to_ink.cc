@@ -1,4 +1,4 @@
-#include "pipeline/lut_rgb_to_ink.h"
+#include "pipeline/colour/lut_rgb_to_ink.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 
-#include "pipeline/colour_handles.h"
+#include "pipeline/colour/colour_handles.h"
 #include "platform/byte_order.h"
 
 namespace qvr {

@@ -1,4 +1,4 @@
-#include "pipeline/colour_adjust.h"
+#include "pipeline/colour/colour_adjust.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "pipeline/colour_handles.h"
-#include "pipeline/colour_hue.h"
+#include "pipeline/colour/colour_handles.h"
+#include "pipeline/colour/colour_hue.h"
 #include "platform/byte_order.h"
 #include "platform/folders.h"
 

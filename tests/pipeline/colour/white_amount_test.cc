@@ -1,4 +1,4 @@
-#include "pipeline/white_amount.h"
+#include "pipeline/colour/white_amount.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "pipeline/colour_fixture.h"
-#include "pipeline/colour_handles.h"
+#include "pipeline/colour/colour_handles.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <new>
 #include <string>
 
-#include "pipeline/colour_adjust.h"
-#include "pipeline/colour_handles.h"
-#include "pipeline/colour_match.h"
+#include "pipeline/colour/colour_adjust.h"
+#include "pipeline/colour/colour_handles.h"
+#include "pipeline/colour/colour_match.h"
 #include "pipeline/options/print_submode.h"
 
 namespace qvr {

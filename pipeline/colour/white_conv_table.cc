@@ -1,6 +1,6 @@
 // White factor per trans-mask byte (0 .. 65535), monotone through its fixed values.
 // Written by tools/gen_dither_tables.cc; do not edit.
-#include "pipeline/white_conv_table.h"
+#include "pipeline/colour/white_conv_table.h"
 
 const uint16_t wConvTable[256] = {
     0,     0,     0,     0,     0,     0,     100,   157,   211,   263,   313,   361,   406,   450,   492,   531,

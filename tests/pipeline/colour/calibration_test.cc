@@ -1,9 +1,9 @@
-#include "pipeline/calibration.h"
+#include "pipeline/colour/calibration.h"
 
 #include <gtest/gtest.h>
 
 #include "pipeline/colour_fixture.h"
-#include "pipeline/colour_handles.h"
+#include "pipeline/colour/colour_handles.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "pipeline/fade_table.h"
+#include "pipeline/colour/fade_table.h"
 
 #include <gtest/gtest.h>
 
