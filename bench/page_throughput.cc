@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "bench/synthetic_page.h"
-#include "pipeline/error_diffusion_variable.h"
+#include "pipeline/halftone/error_diffusion_variable.h"
 #include "pipeline/options/resource_selection.h"
 #include "qvr7m_image_process.h"
 

@@ -13,7 +13,7 @@
 #include <new>
 #include <string>
 
-#include "pipeline/dither.h"
+#include "pipeline/halftone/dither.h"
 #include "pipeline/job_writer.h"
 #include "pipeline/colour/trans_file.h"
 #include "platform/folders.h"

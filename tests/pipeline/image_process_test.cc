@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "pipeline/band_workers.h"
-#include "pipeline/error_diffusion_variable.h"
+#include "pipeline/halftone/error_diffusion_variable.h"
 #include "pipeline/job_sink.h"
 #include "pipeline/job_writer.h"
 #include "pipeline/colour/trans_file.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "pipeline/colour_fixture.h"
-#include "pipeline/dither.h"
+#include "pipeline/halftone/dither.h"
 #include "pipeline/job_format.h"
 #include "pipeline/job_writer.h"
 #include "pipeline/packbits_tiff_fixture.h"

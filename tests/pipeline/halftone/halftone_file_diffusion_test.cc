@@ -2,7 +2,7 @@
 // points run pixel by pixel, the slot cycle and blue-noise walk, ".zebh"
 // parsing (the generated driver folder's files included), flat fields and
 // the colour/white split of the v4v2 form.
-#include "pipeline/halftone_file_diffusion.h"
+#include "pipeline/halftone/halftone_file_diffusion.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "pipeline/colour_fixture.h"
-#include "pipeline/error_diffusion_tables.h"
+#include "pipeline/halftone/error_diffusion_tables.h"
 
 namespace {
 

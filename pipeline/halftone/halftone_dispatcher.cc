@@ -1,11 +1,11 @@
-#include "pipeline/halftone_dispatcher.h"
+#include "pipeline/halftone/halftone_dispatcher.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <new>
 
-#include "pipeline/dither.h"
-#include "pipeline/halftone_methods.h"
+#include "pipeline/halftone/dither.h"
+#include "pipeline/halftone/halftone_methods.h"
 
 namespace qvr {
 namespace {

@@ -1,6 +1,6 @@
 // Two-neighbour error diffusion: the framework shared by the variable-weight and
 // the equal-weight halftoner, and the variable-weight entry points.
-#include "pipeline/error_diffusion_variable.h"
+#include "pipeline/halftone/error_diffusion_variable.h"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "pipeline/error_diffusion_tables.h"
+#include "pipeline/halftone/error_diffusion_tables.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

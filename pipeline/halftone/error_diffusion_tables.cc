@@ -1,7 +1,7 @@
 // Built-in tables of the error-diffusion halftoners: initial errors, threshold
 // offsets and the two 256 x 256 blue-noise arrangements (row by row).
 // Written by tools/gen_diffusion_tables.cc (fixed seeds); do not edit.
-#include "pipeline/error_diffusion_tables.h"
+#include "pipeline/halftone/error_diffusion_tables.h"
 
 const int16_t INITERR[256] = {
     1,   4,   -3,  -10, -15, -36, -15, -26, -43, -14, -5,  -36, -16, -17, -27, -20, 6,   -14, -40, -32, -5,  -26,

@@ -1,6 +1,6 @@
 // Blue-noise threshold matrices, 128 x 128, row by row; each holds 0..16383 once.
 // Written by tools/gen_dither_tables.cc (void-and-cluster, fixed seeds); do not edit.
-#include "pipeline/dither_tables.h"
+#include "pipeline/halftone/dither_tables.h"
 
 const uint16_t K1200Dither[16384] = {
     1118,  7797,  15890, 182,   14667, 4125,  6766,  10763, 15151, 5112,  2819,  10676, 4049,  6334,  12702, 10754,

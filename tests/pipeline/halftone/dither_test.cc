@@ -1,4 +1,4 @@
-#include "pipeline/dither.h"
+#include "pipeline/halftone/dither.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "pipeline/dither_tables.h"
+#include "pipeline/halftone/dither_tables.h"
 
 namespace {
 

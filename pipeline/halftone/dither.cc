@@ -1,12 +1,12 @@
 // Random dither, four-level sampling quantiser and blue-noise matrix dither.
-#include "pipeline/dither.h"
+#include "pipeline/halftone/dither.h"
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <new>
 
-#include "pipeline/dither_tables.h"
+#include "pipeline/halftone/dither_tables.h"
 
 const qvr::DitherMatrix DitherMatrixTable[4] = {
     {K1200Dither, kDitherMatrixCells, kDitherMatrixSide, kDitherMatrixSide, 0},

@@ -1,7 +1,7 @@
 // Halftoning dispatcher: routing of every method, the null and invalid line
 // flags, the split at the colour/white boundary, reset and the fresh flag
 // under threads.
-#include "pipeline/halftone_dispatcher.h"
+#include "pipeline/halftone/halftone_dispatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "pipeline/colour_fixture.h"
-#include "pipeline/dither.h"
-#include "pipeline/halftone_methods.h"
+#include "pipeline/halftone/dither.h"
+#include "pipeline/halftone/halftone_methods.h"
 
 namespace {
 

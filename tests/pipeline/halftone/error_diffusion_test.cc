@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "pipeline/error_diffusion_equal.h"
-#include "pipeline/error_diffusion_tables.h"
-#include "pipeline/error_diffusion_variable.h"
+#include "pipeline/halftone/error_diffusion_equal.h"
+#include "pipeline/halftone/error_diffusion_tables.h"
+#include "pipeline/halftone/error_diffusion_variable.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Equal-weight two-neighbour error diffusion: entry points over the framework
 // of the variable-weight halftoner.
-#include "pipeline/error_diffusion_equal.h"
+#include "pipeline/halftone/error_diffusion_equal.h"
 
 // The state carries its own generators, so this family's sequence is separate
 // from the variable-weight family's and from every other open state's.

@@ -1,6 +1,6 @@
 // Error diffusion with blue-noise modulated thresholds and per-channel
 // parameters from a built-in row or a ".zebh" halftone parameter file.
-#include "pipeline/halftone_file_diffusion.h"
+#include "pipeline/halftone/halftone_file_diffusion.h"
 
 #include <algorithm>
 #include <climits>
@@ -10,7 +10,7 @@
 #include <string>
 
 #include "pipeline/options/environment.h"
-#include "pipeline/error_diffusion_tables.h"
+#include "pipeline/halftone/error_diffusion_tables.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "pipeline/halftone_line.h"
+#include "pipeline/halftone/halftone_line.h"
 #include "pipeline/base/layer_info.h"
 
 // One ink plane's diffusion record.

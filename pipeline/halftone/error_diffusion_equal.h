@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "pipeline/error_diffusion_variable.h"
+#include "pipeline/halftone/error_diffusion_variable.h"
 
 // Returns a state owned by the caller (free with CloseErrdiff_Halden), or null
 // when memory is short or an argument is out of range. The layer arguments are

@@ -1,4 +1,4 @@
-#include "pipeline/dither_tables.h"
+#include "pipeline/halftone/dither_tables.h"
 
 #include <gtest/gtest.h>
 

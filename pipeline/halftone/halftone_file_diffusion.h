@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "pipeline/halftone_line.h"
+#include "pipeline/halftone/halftone_line.h"
 #include "qvr7m_option.h"
 
 // One ink channel of the halftoner.
