@@ -6,7 +6,7 @@
 
 #include "filter/band_functions.h"
 #include "library/printer_handle.h"
-#include "pipeline/job_sink.h"
+#include "pipeline/jobdata/job_sink.h"
 #include "pipeline/colour/trans_file.h"
 #include "qvr7m_image_process.h"
 #include "qvr7m_printer.h"

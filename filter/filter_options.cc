@@ -1,7 +1,7 @@
 // Reading the job options of a print-system job into the job option record.
 #include "filter/filter_options.h"
 
-#include "pipeline/job_writer.h"
+#include "pipeline/jobdata/job_writer.h"
 
 #include <strings.h>
 

@@ -16,7 +16,7 @@
 #include "library/printer_handle.h"
 #include "library/spool_file.h"
 #include "pipeline/image_process.h"
-#include "pipeline/job_sink.h"
+#include "pipeline/jobdata/job_sink.h"
 #include "pipeline/colour/trans_file.h"
 #include "platform/folders.h"
 #include "platform/process_table.h"

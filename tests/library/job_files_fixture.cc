@@ -12,9 +12,9 @@
 #include <set>
 
 #include "pipeline/image_process.h"
-#include "pipeline/job_sink.h"
-#include "pipeline/job_writer.h"
-#include "pipeline/preview_fit.h"
+#include "pipeline/jobdata/job_sink.h"
+#include "pipeline/jobdata/job_writer.h"
+#include "pipeline/jobdata/preview_fit.h"
 #include "pipeline/colour/trans_file.h"
 #include "platform/byte_order.h"
 #include "qvr7m_job_commands.h"

@@ -12,7 +12,7 @@
 #include "library/job_files_fixture.h"
 #include "library/preview_colours.h"
 #include "library/zep_file.h"
-#include "pipeline/preview_fit.h"
+#include "pipeline/jobdata/preview_fit.h"
 #include "platform/byte_order.h"
 
 namespace {

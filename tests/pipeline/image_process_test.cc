@@ -14,8 +14,8 @@
 
 #include "pipeline/band_workers.h"
 #include "pipeline/halftone/error_diffusion_variable.h"
-#include "pipeline/job_sink.h"
-#include "pipeline/job_writer.h"
+#include "pipeline/jobdata/job_sink.h"
+#include "pipeline/jobdata/job_writer.h"
 #include "pipeline/colour/trans_file.h"
 #include "tests/pipeline/colour_fixture.h"
 #include "tests/pipeline/job_walker_fixture.h"

@@ -1,5 +1,5 @@
 // Re-encoding of the page preview so that it fits the job trailer.
-#include "pipeline/preview_fit.h"
+#include "pipeline/jobdata/preview_fit.h"
 
 #include <png.h>
 

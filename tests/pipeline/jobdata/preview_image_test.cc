@@ -1,4 +1,4 @@
-#include "pipeline/preview_image.h"
+#include "pipeline/jobdata/preview_image.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

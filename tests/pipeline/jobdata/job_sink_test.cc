@@ -1,5 +1,5 @@
 // The job-data sink: padding, side streams and their failures, on real files.
-#include "pipeline/job_sink.h"
+#include "pipeline/jobdata/job_sink.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

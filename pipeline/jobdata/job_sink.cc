@@ -1,5 +1,5 @@
 // The job-data sink: every byte of the job data passes through ZESendData.
-#include "pipeline/job_sink.h"
+#include "pipeline/jobdata/job_sink.h"
 
 #include <cups/cups.h>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 // Jobs written through the stream writers and the sink into files, checked by
 // the job walker.
-#include "pipeline/job_writer.h"
+#include "pipeline/jobdata/job_writer.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/job_sink.h"
+#include "pipeline/jobdata/job_sink.h"
 #include "pipeline/job_walker_fixture.h"
-#include "pipeline/preview_fit.h"
+#include "pipeline/jobdata/preview_fit.h"
 
 namespace {
 

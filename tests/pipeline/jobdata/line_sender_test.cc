@@ -1,7 +1,7 @@
 // Line sender: everything a layer's sender emits is decoded with libtiff's
 // PackBits codec or zlib and compared with the planes it was handed; the dot
 // counters are checked against the dots of the decoded planes.
-#include "pipeline/line_sender.h"
+#include "pipeline/jobdata/line_sender.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -19,8 +19,8 @@
 
 #include "pipeline/colour_fixture.h"
 #include "pipeline/halftone/dither.h"
-#include "pipeline/job_format.h"
-#include "pipeline/job_writer.h"
+#include "pipeline/jobdata/job_format.h"
+#include "pipeline/jobdata/job_writer.h"
 #include "pipeline/packbits_tiff_fixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The line sender: halftone lines to line and raster commands of one layer,
 // with margin trimming, raw / PackBits / zlib coding, dot counting and the
 // finishing-fluid lines.
-#include "pipeline/line_sender.h"
+#include "pipeline/jobdata/line_sender.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,7 +14,7 @@
 #include <string>
 
 #include "pipeline/halftone/dither.h"
-#include "pipeline/job_writer.h"
+#include "pipeline/jobdata/job_writer.h"
 #include "pipeline/colour/trans_file.h"
 #include "platform/folders.h"
 

@@ -1,6 +1,6 @@
 // Page preview: grid sampling during the bands, bilinear resize, key-colour
 // fade, composite over the ink mode's background, PNG in memory.
-#include "pipeline/preview_image.h"
+#include "pipeline/jobdata/preview_image.h"
 
 #include <algorithm>
 #include <csetjmp>

@@ -1,5 +1,5 @@
 // The job stream writer: header, layer and trailer commands of the job format.
-#include "pipeline/job_writer.h"
+#include "pipeline/jobdata/job_writer.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "pipeline/options/environment.h"
-#include "pipeline/job_format.h"
-#include "pipeline/preview_image.h"
-#include "pipeline/preview_fit.h"
+#include "pipeline/jobdata/job_format.h"
+#include "pipeline/jobdata/preview_image.h"
+#include "pipeline/jobdata/preview_fit.h"
 #include "platform/byte_order.h"
 
 
