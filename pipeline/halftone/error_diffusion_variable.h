@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "pipeline/halftone/halftone_line.h"
 #include "pipeline/base/layer_info.h"
+#include "pipeline/halftone/halftone_line.h"
 
 // One ink plane's diffusion record.
 struct errdiff_f_st_tag {

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "pipeline/base/layer_info.h"
 #include "pipeline/halftone/halftone_file_diffusion.h"
 #include "pipeline/halftone/halftone_line.h"
-#include "pipeline/base/layer_info.h"
 #include "qvr7m_lines.h"
 #include "qvr7m_option.h"
 

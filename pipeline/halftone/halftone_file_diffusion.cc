@@ -9,8 +9,8 @@
 #include <new>
 #include <string>
 
-#include "pipeline/options/environment.h"
 #include "pipeline/halftone/error_diffusion_tables.h"
+#include "pipeline/options/environment.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <new>
 #include <vector>
 
-#include "pipeline/options/environment.h"
 #include "pipeline/jobdata/job_format.h"
-#include "pipeline/jobdata/preview_image.h"
 #include "pipeline/jobdata/preview_fit.h"
+#include "pipeline/jobdata/preview_image.h"
+#include "pipeline/options/environment.h"
 #include "platform/byte_order.h"
 
 

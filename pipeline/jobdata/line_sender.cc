@@ -13,9 +13,9 @@
 #include <new>
 #include <string>
 
+#include "pipeline/colour/trans_file.h"
 #include "pipeline/halftone/dither.h"
 #include "pipeline/jobdata/job_writer.h"
-#include "pipeline/colour/trans_file.h"
 #include "platform/folders.h"
 
 namespace {

@@ -13,11 +13,11 @@
 
 #include "pipeline/colour/calibration.h"
 #include "pipeline/colour/colour_adjust.h"
+#include "pipeline/colour/lut_rgb_to_ink.h"
+#include "pipeline/colour/white_amount.h"
 #include "pipeline/halftone/halftone_file_diffusion.h"
 #include "pipeline/jobdata/line_sender.h"
-#include "pipeline/colour/lut_rgb_to_ink.h"
 #include "pipeline/options/resource_selection.h"
-#include "pipeline/colour/white_amount.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

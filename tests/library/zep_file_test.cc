@@ -12,8 +12,8 @@
 
 #include "library/job_files_fixture.h"
 #include "pipeline/image_process.h"
-#include "pipeline/jobdata/job_sink.h"
 #include "pipeline/job_walker_fixture.h"
+#include "pipeline/jobdata/job_sink.h"
 #include "pipeline/jobdata/preview_fit.h"
 #include "platform/byte_order.h"
 

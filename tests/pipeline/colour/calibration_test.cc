@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "pipeline/colour_fixture.h"
 #include "pipeline/colour/colour_handles.h"
+#include "pipeline/colour_fixture.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "pipeline/colour_fixture.h"
 #include "pipeline/colour/colour_handles.h"
+#include "pipeline/colour_fixture.h"
 
 namespace {
 

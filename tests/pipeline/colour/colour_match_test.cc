@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
-#include "pipeline/colour_fixture.h"
 #include "pipeline/colour/colour_handles.h"
-#include "pipeline/colour_line_fixture.h"
 #include "pipeline/colour/ink_limit.h"
-#include "pipeline/option_fixture.h"
 #include "pipeline/colour/trans_file.h"
+#include "pipeline/colour_fixture.h"
+#include "pipeline/colour_line_fixture.h"
+#include "pipeline/option_fixture.h"
 
 namespace {
 

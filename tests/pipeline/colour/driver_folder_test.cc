@@ -9,10 +9,10 @@
 
 #include "pipeline/colour/calibration.h"
 #include "pipeline/colour/colour_adjust.h"
-#include "pipeline/colour_fixture.h"
 #include "pipeline/colour/colour_handles.h"
 #include "pipeline/colour/lut_rgb_to_ink.h"
 #include "pipeline/colour/white_amount.h"
+#include "pipeline/colour_fixture.h"
 #include "platform/byte_order.h"
 
 namespace {

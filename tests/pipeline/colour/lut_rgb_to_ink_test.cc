@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <random>
 
-#include "pipeline/colour_fixture.h"
 #include "pipeline/colour/colour_handles.h"
+#include "pipeline/colour_fixture.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "pipeline/colour_fixture.h"
 #include "pipeline/colour/colour_handles.h"
 #include "pipeline/colour/fade_table.h"
+#include "pipeline/colour_fixture.h"
 
 namespace {
 

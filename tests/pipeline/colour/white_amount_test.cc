@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "pipeline/colour_fixture.h"
 #include "pipeline/colour/colour_handles.h"
+#include "pipeline/colour_fixture.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/jobdata/job_sink.h"
 #include "pipeline/job_walker_fixture.h"
+#include "pipeline/jobdata/job_sink.h"
 #include "pipeline/jobdata/preview_fit.h"
 
 namespace {

@@ -12,9 +12,9 @@
 
 #include "pipeline/colour/calibration.h"
 #include "pipeline/colour/colour_adjust.h"
-#include "pipeline/colour_fixture.h"
 #include "pipeline/colour/colour_handles.h"
 #include "pipeline/colour/lut_rgb_to_ink.h"
+#include "pipeline/colour_fixture.h"
 #include "pipeline/options/print_submode.h"
 #include "platform/byte_order.h"
 
