@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "pipeline/colour_handles.h"
-#include "pipeline/colour_match.h"
-#include "pipeline/layer_plan.h"
+#include "pipeline/base/layer_plan.h"
+#include "pipeline/colour/colour_handles.h"
+#include "pipeline/colour/colour_match.h"
 #include "qvr7m_lines.h"
 #include "qvr7m_option.h"
 

@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "pipeline/error_diffusion_equal.h"
-#include "pipeline/error_diffusion_variable.h"
-#include "pipeline/halftone_file_diffusion.h"
+#include "pipeline/halftone/error_diffusion_equal.h"
+#include "pipeline/halftone/error_diffusion_variable.h"
+#include "pipeline/halftone/halftone_file_diffusion.h"
 
 namespace {
 

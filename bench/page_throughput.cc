@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "bench/synthetic_page.h"
-#include "pipeline/error_diffusion_variable.h"
-#include "pipeline/resource_selection.h"
+#include "pipeline/halftone/error_diffusion_variable.h"
+#include "pipeline/options/resource_selection.h"
 #include "qvr7m_image_process.h"
 
 // glibc's own allocator entries; the replacements below count and forward.

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bench/synthetic_page.h"
-#include "pipeline/job_sink.h"
+#include "pipeline/jobdata/job_sink.h"
 #include "qvr7m_image_process.h"
 
 namespace qvr::bench {

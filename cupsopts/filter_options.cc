@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pipeline/job_writer.h"
+#include "pipeline/jobdata/job_writer.h"
 
 namespace qvr::filter {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "filter/band_functions.h"
 #include "library/printing/printer_handle.h"
-#include "pipeline/job_sink.h"
-#include "pipeline/trans_file.h"
+#include "pipeline/colour/trans_file.h"
+#include "pipeline/jobdata/job_sink.h"
 #include "qvr7m_image_process.h"
 #include "qvr7m_printer.h"
 

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "pipeline/band_workers.h"
-#include "pipeline/colour_handles.h"
-#include "pipeline/colour_match.h"
-#include "pipeline/halftone_dispatcher.h"
-#include "pipeline/line_ordering.h"
-#include "pipeline/print_submode.h"
-#include "pipeline/transparent_colour.h"
+#include "pipeline/base/line_ordering.h"
+#include "pipeline/colour/colour_handles.h"
+#include "pipeline/colour/colour_match.h"
+#include "pipeline/colour/transparent_colour.h"
+#include "pipeline/halftone/halftone_dispatcher.h"
+#include "pipeline/options/print_submode.h"
 #include "pipeline/white_choke.h"
 #include "pipeline/work_pool.h"
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "pipeline/layer_info.h"
+#include "pipeline/base/layer_info.h"
 #include "qvr7m_lines.h"
 #include "qvr7m_option.h"
 

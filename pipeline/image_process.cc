@@ -13,15 +13,15 @@
 #include <vector>
 
 #include "pipeline/band_stages.h"
-#include "pipeline/colour_handles.h"
-#include "pipeline/job_writer.h"
-#include "pipeline/layer_plan.h"
-#include "pipeline/line_ordering.h"
-#include "pipeline/line_sender.h"
-#include "pipeline/preview_image.h"
-#include "pipeline/print_submode.h"
-#include "pipeline/resource_selection.h"
-#include "pipeline/trans_file.h"
+#include "pipeline/base/layer_plan.h"
+#include "pipeline/base/line_ordering.h"
+#include "pipeline/colour/colour_handles.h"
+#include "pipeline/colour/trans_file.h"
+#include "pipeline/jobdata/job_writer.h"
+#include "pipeline/jobdata/line_sender.h"
+#include "pipeline/jobdata/preview_image.h"
+#include "pipeline/options/print_submode.h"
+#include "pipeline/options/resource_selection.h"
 #include "pipeline/work_pool.h"
 
 namespace ip = qvr::imageprocess;

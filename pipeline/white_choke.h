@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pipeline/line_ordering.h"
+#include "pipeline/base/line_ordering.h"
 #include "qvr7m_option.h"
 
 // The choke filter. Lines enter with AddLine and are cut my lines later, where

@@ -1,5 +1,5 @@
 // Writes the built-in tables of the error-diffusion halftoners as C++ source:
-//   pipeline/error_diffusion_tables.cc
+//   pipeline/halftone/error_diffusion_tables.cc
 //     INITERR   256 initial errors (-45..6) of the two-neighbour diffusions
 //     THREOK    4096 threshold offsets: 2869 entries 2, the rest 94..222
 //     _INITERR  1024 initial errors (-45..6) of the halftone-file diffusion
@@ -10,7 +10,7 @@
 // The output is committed; the build does not run this. To regenerate:
 //   g++ -std=c++20 -O2 -o /tmp/gen_diffusion_tables tools/gen_diffusion_tables.cc
 //   /tmp/gen_diffusion_tables pipeline
-//   clang-format -i pipeline/error_diffusion_tables.cc
+//   clang-format -i pipeline/halftone/error_diffusion_tables.cc
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -198,13 +198,13 @@ void writeArray(FILE* f, const char* type, const char* name, const std::vector<i
 
 int main(int argc, char** argv) {
   const std::string folder = argc > 1 ? argv[1] : "pipeline";
-  FILE* f = std::fopen((folder + "/error_diffusion_tables.cc").c_str(), "w");
+  FILE* f = std::fopen((folder + "/halftone/error_diffusion_tables.cc").c_str(), "w");
   if (!f) return 1;
   std::fprintf(f,
                "// Built-in tables of the error-diffusion halftoners: initial errors, threshold\n"
                "// offsets and the two 256 x 256 blue-noise arrangements (row by row).\n"
                "// Written by tools/gen_diffusion_tables.cc (fixed seeds); do not edit.\n"
-               "#include \"pipeline/error_diffusion_tables.h\"\n\n");
+               "#include \"pipeline/halftone/error_diffusion_tables.h\"\n\n");
 
   writeArray(f, "int16_t", "INITERR", initialErrors(256, {1, 4, -3, -10, -15, -36, -15, -26}, 0xED1F0001ull));
   writeArray(f, "uint8_t", "THREOK", thresholdOffsets(0xED1F0002ull));

@@ -1,13 +1,15 @@
 // Writes the built-in halftone tables as C++ source:
-//   pipeline/blue_noise_tables.cc  the four 128 x 128 blue-noise threshold
-//                                  matrices K, Y, C, M (each a permutation of
-//                                  0..16383), by void-and-cluster
-//   pipeline/white_conv_table.cc   wConvTable, the white factor per trans-mask
-//                                  byte (monotone through its fixed values)
+//   pipeline/halftone/blue_noise_tables.cc  the four 128 x 128 blue-noise
+//                                           threshold matrices K, Y, C, M (each
+//                                           a permutation of 0..16383), by
+//                                           void-and-cluster
+//   pipeline/colour/white_conv_table.cc     wConvTable, the white factor per
+//                                           trans-mask byte (monotone through
+//                                           its fixed values)
 // The output is committed; the build does not run this. To regenerate:
 //   g++ -std=c++20 -O2 -o /tmp/gen_dither_tables tools/gen_dither_tables.cc
 //   /tmp/gen_dither_tables pipeline
-//   clang-format -i pipeline/blue_noise_tables.cc pipeline/white_conv_table.cc
+//   clang-format -i pipeline/halftone/blue_noise_tables.cc pipeline/colour/white_conv_table.cc
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -186,12 +188,12 @@ void writeArray(FILE* f, const char* name, const uint16_t* values, int count) {
 int main(int argc, char** argv) {
   const std::string folder = argc > 1 ? argv[1] : "pipeline";
 
-  FILE* f = std::fopen((folder + "/blue_noise_tables.cc").c_str(), "w");
+  FILE* f = std::fopen((folder + "/halftone/blue_noise_tables.cc").c_str(), "w");
   if (!f) return 1;
   std::fprintf(f,
                "// Blue-noise threshold matrices, 128 x 128, row by row; each holds 0..16383 once.\n"
                "// Written by tools/gen_dither_tables.cc (void-and-cluster, fixed seeds); do not edit.\n"
-               "#include \"pipeline/dither_tables.h\"\n\n");
+               "#include \"pipeline/halftone/dither_tables.h\"\n\n");
   const struct {
     const char* name;
     uint64_t seed;
@@ -207,12 +209,12 @@ int main(int argc, char** argv) {
   }
   std::fclose(f);
 
-  f = std::fopen((folder + "/white_conv_table.cc").c_str(), "w");
+  f = std::fopen((folder + "/colour/white_conv_table.cc").c_str(), "w");
   if (!f) return 1;
   std::fprintf(f,
                "// White factor per trans-mask byte (0 .. 65535), monotone through its fixed values.\n"
                "// Written by tools/gen_dither_tables.cc; do not edit.\n"
-               "#include \"pipeline/white_conv_table.h\"\n\n");
+               "#include \"pipeline/colour/white_conv_table.h\"\n\n");
   const std::array<uint16_t, 256> white = whiteConvTable();
   writeArray(f, "wConvTable", white.data(), 256);
   std::fclose(f);

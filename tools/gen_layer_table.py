@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Writes pipeline/layer_table.cc: the built-in table of print-layer plans.
+"""Writes pipeline/base/layer_table.cc: the built-in table of print-layer plans.
 
 The plans are listed here as the grouped rows the printer's layer scheme is
 described by; this script expands each group into one record per pass mode in
 the order the selection walks them. Run it once and commit the output:
-    tools/gen_layer_table.py > pipeline/layer_table.cc
+    tools/gen_layer_table.py > pipeline/base/layer_table.cc
 """
 import sys
 

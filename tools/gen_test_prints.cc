@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/colour_handles.h"
-#include "pipeline/job_sink.h"
+#include "pipeline/colour/colour_handles.h"
+#include "pipeline/jobdata/job_sink.h"
 #include "qvr7m_image_process.h"
 #include "qvr7m_option.h"
 #include "qvr7m_printer.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "library/jobfile/zep_file.h"
-#include "pipeline/preview_fit.h"
+#include "pipeline/jobdata/preview_fit.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "library/jobfile/png_functions.h"
 #include "library/jobfile/zep_file.h"
-#include "pipeline/job_writer.h"
+#include "pipeline/jobdata/job_writer.h"
 #include "platform/byte_order.h"
 #include "qvr7m_job_file.h"
 

@@ -13,7 +13,7 @@
 
 #include "library/printing/job_frames.h"
 #include "library/printing/send_prn.h"
-#include "pipeline/environment.h"
+#include "pipeline/options/environment.h"
 #include "platform/byte_order.h"
 #include "platform/utf8.h"
 #include "qvr7m_printers.h"

@@ -8,7 +8,7 @@
 
 #include "library/printing/printer_handle.h"
 #include "library/printing/spool_file.h"
-#include "pipeline/trans_file.h"
+#include "pipeline/colour/trans_file.h"
 #include "qvr7m_image_process.h"
 
 namespace qvr {

@@ -10,7 +10,7 @@
 #include "cups/cupsd_fixture.h"
 #include "cups/fake_process_fixture.h"
 #include "library/jobfile/job_file_fixture.h"
-#include "pipeline/environment.h"
+#include "pipeline/options/environment.h"
 #include "qvr7m_printers.h"
 
 namespace qvr {

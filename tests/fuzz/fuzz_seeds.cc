@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "library/printing/spool_file.h"
-#include "pipeline/trans_file.h"
+#include "pipeline/colour/trans_file.h"
 
 namespace {
 

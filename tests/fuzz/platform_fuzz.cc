@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "pipeline/dylib_info.h"
+#include "pipeline/options/dylib_info.h"
 #include "platform/elf_version_note.h"
 #include "platform/plist_reader.h"
 #include "qvr7m_environment.h"

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/calibration.h"
-#include "pipeline/colour_adjust.h"
-#include "pipeline/halftone_file_diffusion.h"
-#include "pipeline/line_sender.h"
-#include "pipeline/lut_rgb_to_ink.h"
-#include "pipeline/resource_selection.h"
-#include "pipeline/white_amount.h"
+#include "pipeline/colour/calibration.h"
+#include "pipeline/colour/colour_adjust.h"
+#include "pipeline/colour/lut_rgb_to_ink.h"
+#include "pipeline/colour/white_amount.h"
+#include "pipeline/halftone/halftone_file_diffusion.h"
+#include "pipeline/jobdata/line_sender.h"
+#include "pipeline/options/resource_selection.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pipeline/trans_file.h"
+#include "pipeline/colour/trans_file.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <array>
 #include <cstring>
 
+#include "pipeline/base/layer_plan.h"
+#include "pipeline/colour/colour_handles.h"
 #include "pipeline/colour_fixture.h"
-#include "pipeline/colour_handles.h"
-#include "pipeline/layer_plan.h"
 #include "pipeline/option_fixture.h"
 
 namespace qvr::test {

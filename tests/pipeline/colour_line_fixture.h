@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/colour_match.h"
+#include "pipeline/colour/colour_match.h"
 #include "qvr7m_lines.h"
 #include "qvr7m_option.h"
 

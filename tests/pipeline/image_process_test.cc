@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "pipeline/band_workers.h"
-#include "pipeline/error_diffusion_variable.h"
-#include "pipeline/job_sink.h"
-#include "pipeline/job_writer.h"
-#include "pipeline/trans_file.h"
+#include "pipeline/colour/trans_file.h"
+#include "pipeline/halftone/error_diffusion_variable.h"
+#include "pipeline/jobdata/job_sink.h"
+#include "pipeline/jobdata/job_writer.h"
 #include "tests/pipeline/colour_fixture.h"
 #include "tests/pipeline/job_walker_fixture.h"
 #include "tests/pipeline/option_fixture.h"

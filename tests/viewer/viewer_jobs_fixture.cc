@@ -7,7 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "pipeline/preview_fit.h"
+#include "pipeline/jobdata/preview_fit.h"
 #include "qvr7m_printer.h"
 
 namespace qvr::test {

@@ -11,11 +11,11 @@
 #include <iterator>
 #include <set>
 
+#include "pipeline/colour/trans_file.h"
 #include "pipeline/image_process.h"
-#include "pipeline/job_sink.h"
-#include "pipeline/job_writer.h"
-#include "pipeline/preview_fit.h"
-#include "pipeline/trans_file.h"
+#include "pipeline/jobdata/job_sink.h"
+#include "pipeline/jobdata/job_writer.h"
+#include "pipeline/jobdata/preview_fit.h"
 #include "platform/byte_order.h"
 #include "qvr7m_job_commands.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/layer_info.h"
+#include "pipeline/base/layer_info.h"
 #include "qvr7m_option.h"
 
 namespace qvr::test {

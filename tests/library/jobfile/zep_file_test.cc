@@ -12,9 +12,9 @@
 
 #include "library/jobfile/job_files_fixture.h"
 #include "pipeline/image_process.h"
-#include "pipeline/job_sink.h"
 #include "pipeline/job_walker_fixture.h"
-#include "pipeline/preview_fit.h"
+#include "pipeline/jobdata/job_sink.h"
+#include "pipeline/jobdata/preview_fit.h"
 #include "platform/byte_order.h"
 
 namespace {

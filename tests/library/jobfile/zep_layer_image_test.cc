@@ -12,7 +12,7 @@
 #include "library/jobfile/job_files_fixture.h"
 #include "library/jobfile/zep_file.h"
 #include "library/preview/preview_colours.h"
-#include "pipeline/preview_fit.h"
+#include "pipeline/jobdata/preview_fit.h"
 #include "platform/byte_order.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "cups/fake_process_fixture.h"
 #include "library/jobfile/job_file_fixture.h"
-#include "pipeline/environment.h"
+#include "pipeline/options/environment.h"
 #include "platform/print_system_fake.h"
 #include "qvr7m_printers.h"
 

@@ -1,7 +1,0 @@
-// The error-diffusion halftoners the dispatcher reaches: the variable-weight
-// and equal-weight families and the BH13 halftoners with halftone files.
-#pragma once
-
-#include "pipeline/error_diffusion_equal.h"
-#include "pipeline/error_diffusion_variable.h"
-#include "pipeline/halftone_file_diffusion.h"
