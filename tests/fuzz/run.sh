@@ -120,7 +120,7 @@ OPTIONS
 
 if [ "$build" = 1 ]; then
   if [ ! -f "$work/build/build.ninja" ]; then
-    flags="-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=undefined"
+    flags="-O1 -gline-tables-only -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=undefined"
     cmake -S "$root" -B "$work/build" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
       -DCMAKE_BUILD_TYPE= -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags -fsanitize=fuzzer-no-link" \
       -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DQVR7M_BUILD_TESTS=OFF -DQVR7M_FUZZ=ON >/dev/null

@@ -124,7 +124,7 @@ mkdir -p "$corpus" "$work/findings"
 binary="$work/$target"
 newest=$(ls -t "${sources[@]}" "${headers[@]}" "$0" | head -1)
 if [ ! -x "$binary" ] || [ "$newest" -nt "$binary" ]; then
-  clang++-14 -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+  clang++-14 -std=c++20 -O1 -gline-tables-only -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
     -I"$root" -I"$root/include" "${extra[@]}" "${sources[@]}" -o "$binary"
 fi
 cp -n "$seeds"/* "$corpus/" 2>/dev/null || true
