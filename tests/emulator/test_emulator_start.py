@@ -14,7 +14,7 @@ import unittest
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 
-from loopback import loopback  # noqa: E402
+from loopback import loopback, private_loopback  # noqa: E402
 
 EMULATOR = str(HERE / "qvr7m_emulator.py")
 
@@ -62,7 +62,9 @@ class Start(unittest.TestCase):
 
     @unittest.skipUnless(has_ipv6_loopback(), "no ::1 on this host")
     def test_ipv6_listeners(self):
-        with tempfile.TemporaryDirectory() as state:
+        # ::1's ports are fixed: in a namespace of the test's own where it can
+        # have one (else the build gives this test a resource lock).
+        with tempfile.TemporaryDirectory() as state, private_loopback():
             proc = self.start(loopback(35), state, subprocess.PIPE, ("--ipv6", "::1"))
             for port in (48000, 48001, 9100):
                 with socket.create_connection(("::1", port), timeout=5):

@@ -222,9 +222,11 @@ bool hasIpv6Loopback() {
   return bound;
 }
 
-// 127.0.0.1 and ::1 with the printer's fixed ports: the build gives these
-// tests a resource lock of their own.
+// 127.0.0.1 and ::1 with the printer's fixed ports, in a network namespace of
+// the test's own where it can have one (else the build gives these tests a
+// resource lock of their own).
 TEST_F(StatusServicesCupsTest, LoopbackPortsQueuesByHostNameAndIPv6Address) {
+  const qvr::test::PrivateLoopback own;
   if (!QVR_IsOnlineAddress("127.0.0.1")) GTEST_SKIP() << "no ICMP echo here";
   const bool ipv6 = hasIpv6Loopback() && QVR_IsOnlineAddress("::1");
   startPrinter("127.0.0.1", blockFile(folder_, "block"),
