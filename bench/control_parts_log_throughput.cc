@@ -18,10 +18,11 @@
 
 #include "emulator/emulator_fixture.h"
 #include "qvbidi.h"
+#include "support/loopback.h"
 
 namespace {
 
-constexpr const char* kEmulatorAddress = "127.0.0.117";
+const std::string kEmulatorAddress = qvr::test::loopback(117);
 
 double peakMiB() {
   rusage usage{};

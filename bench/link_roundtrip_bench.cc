@@ -16,12 +16,13 @@
 #include "bidi/link/network_connector.h"
 #include "bidi/link/status_commands.h"
 #include "emulator/emulator_fixture.h"
+#include "support/loopback.h"
 
 namespace {
 
 constexpr int kRounds = 200;
 constexpr int kBlock = 20;
-constexpr const char* kAddress = "127.0.0.99";
+const std::string kAddress = qvr::test::loopback(99);
 
 struct Figures {
   double p50;
@@ -84,7 +85,7 @@ int main() {
     std::fprintf(stderr, "emulator: %s\n", printer.problem().c_str());
     return 1;
   }
-  std::printf("%d round trips each, fresh connection per round trip, emulator on %s\n", kRounds, kAddress);
+  std::printf("%d round trips each, fresh connection per round trip, emulator on %s\n", kRounds, kAddress.c_str());
   row("ExecuteMaintenanceMode", QvBidi::commands::ExecuteMaintenanceMode(), printer.stateDir());
   row("FetchRealtimeStatusQvr7SpEnhance", QvBidi::commands::FetchRealtimeStatusQvr7SpEnhance(), printer.stateDir());
   return 0;

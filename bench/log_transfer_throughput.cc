@@ -18,10 +18,11 @@
 #include "bidi/link/log_commands.h"
 #include "bidi/link/network_connector.h"
 #include "emulator/emulator_fixture.h"
+#include "support/loopback.h"
 
 namespace {
 
-constexpr const char* kAddress = "127.0.0.160";
+const std::string kAddress = qvr::test::loopback(160);
 
 double peakMiB() {
   rusage usage{};

@@ -69,7 +69,7 @@ class CupsDaemon {
 
 class PrinterEmulator;
 
-// The printer end of a queue "socket://127.0.0.N" (9100 is the socket
+// The printer end of a queue "socket://" + loopback(N) (9100 is the socket
 // backend's port): a printer emulator on that address, whose raw listener
 // keeps the bytes of each connection. Add "?snmp=false" to such a URI:
 // otherwise the backend spends seconds per job asking for its page counter.

@@ -12,9 +12,12 @@
 #include "library/jobfile/job_file_fixture.h"
 #include "pipeline/options/environment.h"
 #include "qvr7m_printers.h"
+#include "support/loopback.h"
 
 namespace qvr {
 namespace {
+
+using qvr::test::loopback;
 
 namespace fs = std::filesystem;
 
@@ -109,11 +112,11 @@ TEST_F(PrintersCupsTest, ModelsAreTypedByTheirPpdNickName) {
 
 TEST_F(PrintersCupsTest, EnumerationListsOnlineFamilyQueuesByConnection) {
   ASSERT_TRUE(daemon_->addQueue("QVR7m_USB", "usb://Vantor/QVR-7m?serial=7", "Vantor QVR-7m", "Shop USB"));
-  ASSERT_TRUE(daemon_->addQueue("QVR7m_LAN", "socket://127.0.0.31:9100", "Vantor QVR-7m"));
+  ASSERT_TRUE(daemon_->addQueue("QVR7m_LAN", "socket://" + loopback(31) + ":9100", "Vantor QVR-7m"));
   ASSERT_TRUE(daemon_->addQueue("QVR7m_FileOutput", "file:///dev/null", "Vantor QVR-7m", "Shop file"));
   ASSERT_TRUE(daemon_->addQueue("QVR7m_Paused", "usb://Vantor/QVR-7m?serial=8", "Vantor QVR-7m"));
   ASSERT_TRUE(daemon_->addQueue("Blank", "usb://Vantor/QVR-7m?serial=9", "Vantor QVR-7m "));
-  ASSERT_TRUE(daemon_->addQueue("Other", "socket://127.0.0.32", "Vantor QVR-2"));
+  ASSERT_TRUE(daemon_->addQueue("Other", "socket://" + loopback(32), "Vantor QVR-2"));
   ASSERT_TRUE(daemon_->pauseQueue("QVR7m_Paused"));
 
   const uint32_t usb = QVR_PRINTER_TYPE_QVR7M | QVR_PRINTER_TYPE_USB;
@@ -126,7 +129,7 @@ TEST_F(PrintersCupsTest, EnumerationListsOnlineFamilyQueuesByConnection) {
   EXPECT_EQ(QVR_GetPrinterType("Blank"), QVR_PRINTER_TYPE_USB);
   char text[QVR_PRINTER_TEXT_MAX] = {};
   EXPECT_TRUE(QVR_GetPrinterAddress(text, "QVR7m_LAN"));
-  EXPECT_STREQ(text, "127.0.0.31");
+  EXPECT_STREQ(text, loopback(31).c_str());
   QVR_SUB_GetPID(text, "Shop USB");
   EXPECT_STREQ(text, "QVR7m_USB");
   EXPECT_TRUE(PrinterIsOnlineUSB("QVR7m_USB"));
@@ -145,12 +148,12 @@ TEST_F(PrintersCupsTest, EnumerationListsOnlineFamilyQueuesByConnection) {
 }
 
 TEST_F(PrintersCupsTest, SocketQueueReceivesTheJobWithTheInsertedCommands) {
-  test::LoopbackSink sink("127.0.0.33");
+  test::LoopbackSink sink(loopback(33));
   ASSERT_TRUE(sink.listening());
-  ASSERT_TRUE(daemon_->addQueue("QVR7m_Sink", "socket://127.0.0.33?snmp=false", "Vantor QVR-7m", "Sink"));
+  ASSERT_TRUE(daemon_->addQueue("QVR7m_Sink", "socket://" + loopback(33) + "?snmp=false", "Vantor QVR-7m", "Sink"));
   char address[QVR_PRINTER_TEXT_MAX] = {};
   EXPECT_TRUE(QVR_GetPrinterAddress(address, "Sink"));
-  EXPECT_STREQ(address, "127.0.0.33");
+  EXPECT_STREQ(address, loopback(33).c_str());
   const test::JobFileSpec spec;
   const auto job = test::buildJobFile(spec);
   const std::string path = writeJob("tee.zeq7", job);
@@ -182,9 +185,9 @@ TEST_F(PrintersCupsTest, SocketQueueReceivesTheJobWithTheInsertedCommands) {
 }
 
 TEST_F(PrintersCupsTest, FailedSendsDeliverNothing) {
-  test::LoopbackSink sink("127.0.0.34");
+  test::LoopbackSink sink(loopback(34));
   ASSERT_TRUE(sink.listening());
-  ASSERT_TRUE(daemon_->addQueue("QVR7m_Sink", "socket://127.0.0.34?snmp=false", "Vantor QVR-7m"));
+  ASSERT_TRUE(daemon_->addQueue("QVR7m_Sink", "socket://" + loopback(34) + "?snmp=false", "Vantor QVR-7m"));
   const std::string missing = files_ + "/missing.zeq7";
   EXPECT_EQ(QVR_SendFileWithName("QVR7m_Sink", missing.c_str(), "t"), -1);
   EXPECT_EQ(QVPrintData_AJD("QVR7m_Sink", missing.c_str(), 0), -1801);

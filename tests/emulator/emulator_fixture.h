@@ -13,7 +13,7 @@ namespace qvr::test {
 
 class PrinterEmulator {
  public:
-  // Starts the emulator on address (127.0.0.N) with the extra arguments
+  // Starts the emulator on address (a loopback address, see support/loopback.h) with the extra arguments
   // (e.g. "--snmp") and, when not empty, a scenario given as JSON text.
   // Waits up to 60 s for READY (a loaded machine starts Python slowly); check problem() afterwards.
   explicit PrinterEmulator(const std::string& address, std::vector<std::string> extraArgs = {},

@@ -16,6 +16,7 @@ sys.path.insert(0, str(HERE))
 
 import qvr7m_emulator  # noqa: E402
 import wire  # noqa: E402
+from loopback import loopback  # noqa: E402
 
 
 def hexbytes(text):
@@ -87,12 +88,12 @@ class Process(unittest.TestCase):
 
     def test_round_trip_and_admin(self):
         with tempfile.TemporaryDirectory() as state:
-            proc = subprocess.Popen([sys.executable, str(HERE / "qvr7m_emulator.py"), "--addr", "127.0.0.29",
+            proc = subprocess.Popen([sys.executable, str(HERE / "qvr7m_emulator.py"), "--addr", loopback(29),
                                      "--state", state], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
             try:
                 ready = proc.stdout.readline().split()
-                self.assertEqual(ready[:2], ["READY", "127.0.0.29"])
-                with socket.create_connection(("127.0.0.29", 48000), timeout=5) as s:
+                self.assertEqual(ready[:2], ["READY", loopback(29)])
+                with socket.create_connection((loopback(29), 48000), timeout=5) as s:
                     s.sendall(wire.wrap(wire.encode_job(7, [(22, bytes(8)), (999, bytes(8))])))
                     data = b""
                     while len(data) < 8 + 10240:
@@ -102,9 +103,9 @@ class Process(unittest.TestCase):
                 self.assertEqual([(j.job_id, j.commands) for j in jobs], [(7, [(48, bytes(16))])])
                 # A wrapper announcing more than is sent, and a control frame
                 # with a short payload, are logged as violations.
-                with socket.create_connection(("127.0.0.29", 48000), timeout=5) as s:
+                with socket.create_connection((loopback(29), 48000), timeout=5) as s:
                     s.sendall(wire.wrap(b"\x00" * 10, length=20))
-                with socket.create_connection(("127.0.0.29", 48001), timeout=5) as s:
+                with socket.create_connection((loopback(29), 48001), timeout=5) as s:
                     s.sendall(wire.control_frame(7, b"\x00\x00"))
                 time.sleep(0.3)
                 with socket.socket(socket.AF_UNIX) as a, a.makefile("rw") as f:
@@ -126,7 +127,7 @@ class Process(unittest.TestCase):
 
     def test_usb_channel_answers_bare_jobs(self):
         with tempfile.TemporaryDirectory() as state:
-            proc = subprocess.Popen([sys.executable, str(HERE / "qvr7m_emulator.py"), "--addr", "127.0.0.39",
+            proc = subprocess.Popen([sys.executable, str(HERE / "qvr7m_emulator.py"), "--addr", loopback(39),
                                      "--state", state], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
             try:
                 self.assertEqual(proc.stdout.readline().split()[0], "READY")
@@ -154,7 +155,7 @@ class Process(unittest.TestCase):
         import random
         rng = random.Random(7)
         with tempfile.TemporaryDirectory() as state:
-            proc = subprocess.Popen([sys.executable, str(HERE / "qvr7m_emulator.py"), "--addr", "127.0.0.30",
+            proc = subprocess.Popen([sys.executable, str(HERE / "qvr7m_emulator.py"), "--addr", loopback(30),
                                      "--state", state], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
             try:
                 ready = proc.stdout.readline().split()
@@ -173,7 +174,7 @@ class Process(unittest.TestCase):
                         s.connect(os.path.join(state, "usb.sock"))
                         blobs[2] = bytes(job)
                     else:
-                        s = socket.create_connection(("127.0.0.30", port), timeout=5)
+                        s = socket.create_connection((loopback(30), port), timeout=5)
                     with s:
                         s.sendall(blobs[i % 3] if port == 48000 else blobs[2])
                         s.shutdown(socket.SHUT_WR)

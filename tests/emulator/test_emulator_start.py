@@ -12,6 +12,10 @@ import time
 import unittest
 
 HERE = pathlib.Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+
+from loopback import loopback, private_loopback  # noqa: E402
+
 EMULATOR = str(HERE / "qvr7m_emulator.py")
 
 
@@ -42,8 +46,8 @@ class Start(unittest.TestCase):
             for name, stdin in (("/dev/null", subprocess.DEVNULL), ("a regular file", None)):
                 with self.subTest(name):
                     with open(plain) as f:
-                        proc = self.start("127.0.0.35", state, stdin if stdin is not None else f)
-                    with socket.create_connection(("127.0.0.35", 48001), timeout=5):
+                        proc = self.start(loopback(35), state, stdin if stdin is not None else f)
+                    with socket.create_connection((loopback(35), 48001), timeout=5):
                         pass
                     time.sleep(0.3)
                     self.assertIsNone(proc.poll())
@@ -52,14 +56,16 @@ class Start(unittest.TestCase):
 
     def test_a_pipe_closing_stops_it(self):
         with tempfile.TemporaryDirectory() as state:
-            proc = self.start("127.0.0.35", state, subprocess.PIPE)
+            proc = self.start(loopback(35), state, subprocess.PIPE)
             proc.stdin.close()
             self.assertEqual(proc.wait(10), 0)
 
     @unittest.skipUnless(has_ipv6_loopback(), "no ::1 on this host")
     def test_ipv6_listeners(self):
-        with tempfile.TemporaryDirectory() as state:
-            proc = self.start("127.0.0.35", state, subprocess.PIPE, ("--ipv6", "::1"))
+        # ::1's ports are fixed: in a namespace of the test's own where it can
+        # have one (else the build gives this test a resource lock).
+        with tempfile.TemporaryDirectory() as state, private_loopback():
+            proc = self.start(loopback(35), state, subprocess.PIPE, ("--ipv6", "::1"))
             for port in (48000, 48001, 9100):
                 with socket.create_connection(("::1", port), timeout=5):
                     pass

@@ -4,11 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/loopback.h"
 #include "support/network_namespace.h"
 
 namespace qvr::platform {
 namespace {
 
+using qvr::test::loopback;
 using std::chrono::milliseconds;
 
 // Runs the echo in a private network namespace with only loopback up, where
@@ -28,7 +30,7 @@ int echoInSilentNamespace(const char* address, bool ignoreEchos) {
 
 TEST(IcmpEcho, LoopbackAnswers) {
   if (!echoAnswers("127.0.0.1")) GTEST_SKIP() << "no ICMP socket available (not root, no ping group)";
-  EXPECT_TRUE(echoAnswers("127.0.0.9"));
+  EXPECT_TRUE(echoAnswers(loopback(9)));
   EXPECT_TRUE(echoAnswers("localhost"));
 }
 

@@ -1,8 +1,9 @@
-// For tests of hosts that do not answer: moves the calling process (a child
-// made for the purpose) into a network namespace of its own with only its
-// loopback up, where the kernel can be told to ignore echo requests.
+// Network namespaces of a test's own: for hosts that do not answer (the
+// kernel there can be told to ignore echo requests), and for the fixed ports
+// of 127.0.0.1 and ::1.
 #pragma once
 
+#include <fcntl.h>
 #include <net/if.h>
 #include <sched.h>
 #include <sys/ioctl.h>
@@ -26,5 +27,29 @@ inline bool enterLoopbackNamespace(bool ignoreEchos) {
   if (up && ignoreEchos) std::ofstream("/proc/sys/net/ipv4/icmp_echo_ignore_all") << "1\n";
   return up;
 }
+
+// Moves the calling thread into a network namespace of its own with only its
+// loopback up, and back on destruction: there 127.0.0.1's and ::1's fixed
+// ports are free whatever else runs on the machine. entered() is false where
+// namespaces are not available (not root); the thread then stays where it was.
+class PrivateLoopback {
+ public:
+  PrivateLoopback() : previous_(::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC)) {
+    entered_ = previous_ >= 0 && enterLoopbackNamespace(false);
+  }
+  ~PrivateLoopback() {
+    if (previous_ < 0) return;
+    ::setns(previous_, CLONE_NEWNET);
+    ::close(previous_);
+  }
+  PrivateLoopback(const PrivateLoopback&) = delete;
+  PrivateLoopback& operator=(const PrivateLoopback&) = delete;
+
+  bool entered() const { return entered_; }
+
+ private:
+  int previous_;
+  bool entered_ = false;
+};
 
 }  // namespace qvr::test

@@ -13,9 +13,12 @@
 
 #include "cups/cupsd_fixture.h"
 #include "qvr7m_printers.h"
+#include "support/loopback.h"
 
 namespace qvr {
 namespace {
+
+using qvr::test::loopback;
 
 constexpr const char* kNames[] = {
     "ColorAdjustColor", "ColorAdjustWhite", "ColorAdjustSpecial", "FireColor1",     "FireColor2",     "FireWhite1",
@@ -43,9 +46,9 @@ class TestPrintsCupsTest : public test::CupsTest {
 };
 
 TEST_F(TestPrintsCupsTest, EveryPrintArrivesAsBuilt) {
-  test::LoopbackSink sink("127.0.0.76");
+  test::LoopbackSink sink(loopback(76));
   ASSERT_TRUE(sink.listening());
-  ASSERT_TRUE(daemon_->addQueue("QVR7m_Maintenance", "socket://127.0.0.76?snmp=false", "Vantor QVR-7m"))
+  ASSERT_TRUE(daemon_->addQueue("QVR7m_Maintenance", "socket://" + loopback(76) + "?snmp=false", "Vantor QVR-7m"))
       << daemon_->problem();
 
   for (const char* name : kNames) ASSERT_EQ(QVR_SendResource("QVR7m_Maintenance", name), 0) << name;
@@ -62,9 +65,9 @@ TEST_F(TestPrintsCupsTest, EveryPrintArrivesAsBuilt) {
 }
 
 TEST_F(TestPrintsCupsTest, NamesOutsideTheResourceFolderSendNothing) {
-  test::LoopbackSink sink("127.0.0.77");
+  test::LoopbackSink sink(loopback(77));
   ASSERT_TRUE(sink.listening());
-  ASSERT_TRUE(daemon_->addQueue("QVR7m_Maintenance", "socket://127.0.0.77?snmp=false", "Vantor QVR-7m"))
+  ASSERT_TRUE(daemon_->addQueue("QVR7m_Maintenance", "socket://" + loopback(77) + "?snmp=false", "Vantor QVR-7m"))
       << daemon_->problem();
 
   for (const char* name : {"../resources/FireColor1", "./FireColor1", "/FireColor1", ".", "..", "FireColor", ""}) {

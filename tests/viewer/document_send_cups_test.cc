@@ -12,12 +12,15 @@
 #include "cups/cupsd_fixture.h"
 #include "library/jobfile/job_files_fixture.h"
 #include "library/printing/job_sending.h"
+#include "support/loopback.h"
 #include "support/qt_application.h"
 #include "viewer/dialogs.h"
 #include "viewer/document_controller.h"
 #include "viewer/viewer_strings.h"
 
 namespace {
+
+using qvr::test::loopback;
 
 namespace fs = std::filesystem;
 using namespace qvr::viewer;
@@ -75,13 +78,13 @@ class DocumentSendCupsTest : public qvr::test::CupsTest {
 };
 
 TEST_F(DocumentSendCupsTest, QueuesByKindOneSendsAtOnceAndTheJobArrives) {
-  qvr::test::LoopbackSink sink("127.0.0.71");
+  qvr::test::LoopbackSink sink(loopback(71));
   ASSERT_TRUE(sink.listening());
-  ASSERT_TRUE(daemon_->addQueue("A_QVR2", "socket://127.0.0.72?snmp=false", "Vantor QVR-2"));
-  ASSERT_TRUE(daemon_->addQueue("B_QVRmax", "socket://127.0.0.73?snmp=false", "Vantor QVR max"));
-  ASSERT_TRUE(daemon_->addQueue("C_QVR7", "socket://127.0.0.74?snmp=false", "Vantor QVR-7"));
-  ASSERT_TRUE(daemon_->addQueue("D_QVR7m", "socket://127.0.0.71?snmp=false", "Vantor QVR-7m"));
-  ASSERT_TRUE(daemon_->addQueue("E_QV8", "socket://127.0.0.75?snmp=false", "Vantor QV-8"));
+  ASSERT_TRUE(daemon_->addQueue("A_QVR2", "socket://" + loopback(72) + "?snmp=false", "Vantor QVR-2"));
+  ASSERT_TRUE(daemon_->addQueue("B_QVRmax", "socket://" + loopback(73) + "?snmp=false", "Vantor QVR max"));
+  ASSERT_TRUE(daemon_->addQueue("C_QVR7", "socket://" + loopback(74) + "?snmp=false", "Vantor QVR-7"));
+  ASSERT_TRUE(daemon_->addQueue("D_QVR7m", "socket://" + loopback(71) + "?snmp=false", "Vantor QVR-7m"));
+  ASSERT_TRUE(daemon_->addQueue("E_QV8", "socket://" + loopback(75) + "?snmp=false", "Vantor QV-8"));
   ASSERT_TRUE(daemon_->addQueue("QVR7m_FileOutput", "file:///dev/null", "Vantor QVR-7m"));
 
   // zeq2: every model that prints it; cancelled: nothing is sent.
@@ -135,13 +138,13 @@ TEST_F(DocumentSendCupsTest, QueuesByKindOneSendsAtOnceAndTheJobArrives) {
 
 TEST_F(DocumentSendCupsTest, TenQueuesShowThePanelElevenTooMany) {
   for (int i = 0; i < 10; ++i) {
-    ASSERT_TRUE(daemon_->addQueue("Q" + std::to_string(i),
-                                  "socket://127.0.0." + std::to_string(240 + i) + "?snmp=false", "Vantor QVR-7m"));
+    ASSERT_TRUE(
+        daemon_->addQueue("Q" + std::to_string(i), "socket://" + loopback(240 + i) + "?snmp=false", "Vantor QVR-7m"));
   }
   send("ten.zeq7");
   EXPECT_EQ(dialogs_.offered.size(), 10);
   EXPECT_TRUE(dialogs_.alerts.empty());
-  ASSERT_TRUE(daemon_->addQueue("Q10", "socket://127.0.0.250?snmp=false", "Vantor QVR-7m"));
+  ASSERT_TRUE(daemon_->addQueue("Q10", "socket://" + loopback(250) + "?snmp=false", "Vantor QVR-7m"));
   dialogs_.offered.clear();
   send("eleven.zeq7");
   EXPECT_TRUE(dialogs_.offered.isEmpty());
@@ -151,7 +154,7 @@ TEST_F(DocumentSendCupsTest, TenQueuesShowThePanelElevenTooMany) {
 TEST_F(DocumentSendCupsTest, RefusedJobsAndNoQueueGiveAlerts) {
   send("nowhere.zeq7");
   EXPECT_EQ(dialogs_.alerts, (std::vector<std::string>{text("IDS_ERR_OFFLINE")}));
-  ASSERT_TRUE(daemon_->addQueue("Refusing", "socket://127.0.0.251?snmp=false", "Vantor QVR-7m"));
+  ASSERT_TRUE(daemon_->addQueue("Refusing", "socket://" + loopback(251) + "?snmp=false", "Vantor QVR-7m"));
   ASSERT_EQ(qvr::test::runProgram({"cupsreject", "Refusing"}), 0);
   dialogs_.alerts.clear();
   send("refused.zeq7");

@@ -15,12 +15,14 @@
 #include "apps/wizard/frame/recording_doubles.h"
 #include "cups/cupsd_fixture.h"
 #include "emulator/emulator_fixture.h"
+#include "support/loopback.h"
 #include "tests/apps/firmware/fake_printer.h"
 
 namespace qvr::firmup {
 namespace {
 
 using nlohmann::json;
+using qvr::test::loopback;
 using wizard::kButtonBack;
 using wizard::kButtonClose;
 using wizard::kButtonFinish;
@@ -113,7 +115,7 @@ TEST_F(FirmwareUpdateCupsTest, NewerPartsAreSentAndConfirmed) {
   // newer than 1.00.0000; message and test print older; LCD equal.
   json printer = scenario(0x01000000);
   printer["firmware_part_versions"] = {{"1", 0x01020003}, {"2", 0x01010000}, {"6", 0x02000010}};
-  ASSERT_NO_FATAL_FAILURE(startPrinter("127.0.0.50", printer));
+  ASSERT_NO_FATAL_FAILURE(startPrinter(loopback(50), printer));
   Updater u;
   u.toPrinterStep("intact.qzd");
   ASSERT_EQ(u.step(), kStepPrinter);
@@ -176,17 +178,17 @@ TEST_F(FirmwareUpdateCupsTest, NewerPartsAreSentAndConfirmed) {
 TEST_F(FirmwareUpdateCupsTest, FailedTransferEndsFailed) {
   struct Case {
     const char* what;
-    const char* address;
+    std::string address;
     const char* package;
     uint32_t printerVersion;
     int reject;
     std::size_t partsReceived;
   };
   const Case cases[] = {
-      {"the printer refuses the job", "127.0.0.51", "intact.qzd", 0x01000000, 5, 3},
+      {"the printer refuses the job", loopback(51), "intact.qzd", 0x01000000, 5, 3},
       // Every part is newer, the LCD part has no data: the interface refuses
       // the whole transfer before anything is sent.
-      {"a newer part of size 0", "127.0.0.56", "empty_part.qzd", 0x00010000, 0, 0},
+      {"a newer part of size 0", loopback(56), "empty_part.qzd", 0x00010000, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -214,7 +216,7 @@ TEST_F(FirmwareUpdateCupsTest, FailedTransferEndsFailed) {
 TEST_F(FirmwareUpdateCupsTest, PrinterStepOutcomes) {
   struct Case {
     const char* what;
-    const char* address;
+    std::string address;
     std::string code;
     json fault;
     int step;
@@ -223,9 +225,9 @@ TEST_F(FirmwareUpdateCupsTest, PrinterStepOutcomes) {
     int buttons;
   };
   const Case cases[] = {
-      {"up to date", "127.0.0.52", kSupported, nullptr, kStepFinish, {}, tr("IDS_ALREADY400"), kButtonFinish},
+      {"up to date", loopback(52), kSupported, nullptr, kStepFinish, {}, tr("IDS_ALREADY400"), kButtonFinish},
       {"other model",
-       "127.0.0.53",
+       loopback(53),
        "KQV5XPDL8135570001",
        nullptr,
        kStepPrinter,
@@ -233,7 +235,7 @@ TEST_F(FirmwareUpdateCupsTest, PrinterStepOutcomes) {
        "",
        kButtonClose | kButtonBack | kButtonNext},
       {"closed without answer",
-       "127.0.0.54",
+       loopback(54),
        kSupported,
        {{"channel", "job"}, {"kind", "close"}},
        kStepFinish,
@@ -257,7 +259,7 @@ TEST_F(FirmwareUpdateCupsTest, PrinterStepOutcomes) {
 }
 
 TEST_F(FirmwareUpdateCupsTest, BusyPrinterKeepsThePartsStep) {
-  ASSERT_NO_FATAL_FAILURE(startPrinter("127.0.0.55", scenario(0x01000000)));
+  ASSERT_NO_FATAL_FAILURE(startPrinter(loopback(55), scenario(0x01000000)));
   Updater u;
   u.toPrinterStep("intact.qzd");
   u.next();

@@ -12,6 +12,7 @@
 #include "bidi/interface/control_rows.h"
 #include "bidi/interface/e2e_printer.h"
 #include "bidi/interface/flat_printer.h"
+#include "support/loopback.h"
 
 namespace qvr::test {
 namespace {
@@ -53,7 +54,7 @@ class ControlE2e : public E2eTest {};
 
 TEST_F(ControlE2e, EveryFunctionOnEveryNetworkPath) {
   const Json scenario = {{"ink_versions", {{0, 0x10}, {1, 0x11}, {7, 0x17}}}, {"ink_cartridges", kCartridges}};
-  E2ePrinter printer(daemon(), "127.0.0.100", scenario);
+  E2ePrinter printer(daemon(), loopback(100), scenario);
   ASSERT_EQ(printer.problem(), "");
   const std::vector<uint8_t> inks = {0, 0x10, 1, 0x11, 7, 0x17};
 
@@ -102,7 +103,7 @@ TEST_F(ControlE2e, EveryFunctionOnEveryNetworkPath) {
 }
 
 TEST_F(ControlE2e, UsbQueueIsRefusedBeforeAnyConnection) {
-  E2ePrinter printer(daemon(), "127.0.0.101");
+  E2ePrinter printer(daemon(), loopback(101));
   ASSERT_EQ(printer.problem(), "");
   for (const ControlRow& row : kControlRows) {
     SCOPED_TRACE(row.name);
@@ -124,7 +125,7 @@ TEST_F(ControlE2e, UsbQueueIsRefusedBeforeAnyConnection) {
 
 TEST_F(ControlE2e, RealtimeQvr7FromItsShortestWholeBlock) {
   const StatusVector block = statusVector("RealtimeStatusQvr7", "length-704");
-  E2ePrinter printer(daemon(), "127.0.0.102", {{"status_blocks", {{"164", {{"file", block.path}}}}}});
+  E2ePrinter printer(daemon(), loopback(102), {{"status_blocks", {{"164", {{"file", block.path}}}}}});
   ASSERT_EQ(printer.problem(), "");
   const PrinterPath& path = printer.byAddress();
   qvbidi_error_tag error{};
@@ -148,7 +149,7 @@ TEST_F(ControlE2e, RealtimeQvr7FromItsShortestWholeBlock) {
 }
 
 TEST_F(ControlE2e, InkVersionBytes) {
-  E2ePrinter printer(daemon(), "127.0.0.103", {{"ink_versions", {{1, 2}, {3, 4}}}});
+  E2ePrinter printer(daemon(), loopback(103), {{"ink_versions", {{1, 2}, {3, 4}}}});
   ASSERT_EQ(printer.problem(), "");
   const PrinterPath& path = printer.portQueue();
   qvbidi_error_tag error{};
@@ -171,7 +172,7 @@ TEST_F(ControlE2e, InkVersionBytes) {
 }
 
 TEST_F(ControlE2e, AnswersThePrinterGetsWrong) {
-  E2ePrinter printer(daemon(), "127.0.0.104");
+  E2ePrinter printer(daemon(), loopback(104));
   ASSERT_EQ(printer.problem(), "");
   struct Case {
     const char* name;
@@ -227,7 +228,7 @@ TEST_F(ControlE2e, PartsLogStreamsInPieces) {
   for (std::size_t i = 0; i < log.size(); ++i) log[i] = static_cast<uint8_t>(i * 7 % 251);
   std::string hex;
   for (uint8_t b : log) hex += "0123456789abcdef"[b >> 4], hex += "0123456789abcdef"[b & 15];
-  E2ePrinter printer(daemon(), "127.0.0.105", {{"parts_logs", {{"7", {{"hex", hex}}}}}});
+  E2ePrinter printer(daemon(), loopback(105), {{"parts_logs", {{"7", {{"hex", hex}}}}}});
   ASSERT_EQ(printer.problem(), "");
   qvbidi_printer_tag* handle = printer.socketQueue().handle;
   // 2024-01-01T00:00:00Z is 757382400 s on the printer clock (0x2D24BD00).

@@ -15,8 +15,11 @@
 #include "include/qvr7m_log.h"
 #include "include/qvr7m_printers.h"
 #include "log_fixture.h"
+#include "support/loopback.h"
 
 namespace {
+
+using qvr::test::loopback;
 
 TEST(Forwarders, ReturnWhatTheirServicesReturn) {
   qvr::test::LogFolder folder;
@@ -43,10 +46,10 @@ TEST(NetworkPrinter, NoSocketWithoutAnAddressThatAnswers) {
   uint8_t buffer[8];
   EXPECT_EQ(printer.Read(buffer, &length), -1);
   EXPECT_FALSE(printer.Send(buffer, sizeof buffer));
-  if (!QVR_IsOnlineAddress("127.0.0.145")) GTEST_SKIP() << "no ICMP echo here";
+  if (!QVR_IsOnlineAddress(loopback(145).c_str())) GTEST_SKIP() << "no ICMP echo here";
   // Nothing listens there: the connection fails and the socket stays for
   // the holder to close.
-  EXPECT_EQ(printer.Open("127.0.0.145", kControlPort), -5);
+  EXPECT_EQ(printer.Open(loopback(145).c_str(), kControlPort), -5);
   EXPECT_GE(printer.socket, 0);
   printer.Close();
   EXPECT_EQ(printer.socket, -1);

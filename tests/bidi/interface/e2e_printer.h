@@ -1,4 +1,4 @@
-// The end-to-end suite's printer: one emulator on its own 127.0.0.N, reached
+// The end-to-end suite's printer: one emulator on its own loopback address, reached
 // by address, through the two socket queues of the program's private cupsd
 // (without and with the port 9100 in the device URI) and through a USB queue
 // whose device is a relay device of the fake USB bus connected to that
@@ -41,7 +41,7 @@ struct PrinterPath {
 
 class E2ePrinter {
  public:
-  // address: 127.0.0.N; scenario: the emulator's (goldenScenario() merged
+  // address: qvr::test::loopback(N); scenario: the emulator's (goldenScenario() merged
   // under it); snmp: serve the device identifier by a private snmpd.
   E2ePrinter(CupsDaemon& daemon, const std::string& address, const nlohmann::json& scenario = {}, bool snmp = false);
   ~E2ePrinter();

@@ -13,6 +13,7 @@
 #include "bidi/link/error.h"
 #include "bidi/link/wire_fixture.h"
 #include "emulator/emulator_fixture.h"
+#include "support/loopback.h"
 
 namespace QvBidi {
 namespace {
@@ -20,6 +21,7 @@ namespace {
 using qvr::test::be32;
 using qvr::test::Bytes;
 using qvr::test::cat;
+using qvr::test::loopback;
 using qvr::test::PrinterEmulator;
 using qvr::test::text;
 using Json = nlohmann::json;
@@ -52,7 +54,7 @@ Bytes words(uint32_t result, uint32_t value = 0) {
 // One emulator with the facade on its address, the job id fixed.
 class Printer {
  public:
-  explicit Printer(const char* address)
+  explicit Printer(const std::string& address)
       : emulator_(address),
         printer_(SystemPrinter::FromNetworkAddress(address)),
         bidi_(*printer_),
@@ -100,7 +102,7 @@ Bytes partsHeader(uint32_t result) {
 }
 
 TEST(FacadeLogs, PrinterLogArrivesInOrderAndMustBeWhole) {
-  Printer printer("127.0.0.174");
+  Printer printer(loopback(174));
   ASSERT_TRUE(printer.running());
   std::string got;
   int calls = 0;
@@ -136,7 +138,7 @@ TEST(FacadeLogs, PrinterLogArrivesInOrderAndMustBeWhole) {
 }
 
 TEST(FacadeLogs, PartsLogsUnderTheirCodes) {
-  Printer printer("127.0.0.175");
+  Printer printer(loopback(175));
   ASSERT_TRUE(printer.running());
   const SystemTimePoint since = printer_base_time() + std::chrono::hours(24);
   std::string got;
@@ -183,7 +185,7 @@ TEST(FacadeLogs, PartsLogsUnderTheirCodes) {
 }
 
 TEST(FacadeLogs, EepromBlocksListLoadAndStore) {
-  Printer printer("127.0.0.176");
+  Printer printer(loopback(176));
   ASSERT_TRUE(printer.running());
   const Bidi& bidi = printer.bidi();
 
@@ -218,7 +220,7 @@ TEST(FacadeLogs, EepromBlocksListLoadAndStore) {
 }
 
 TEST(FacadeLogs, FirmwareAndPolyester) {
-  Printer printer("127.0.0.177");
+  Printer printer(loopback(177));
   ASSERT_TRUE(printer.running());
   const Bidi& bidi = printer.bidi();
 

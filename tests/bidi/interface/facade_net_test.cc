@@ -17,6 +17,7 @@
 #include "bidi/link/local_time_commands.h"
 #include "bidi/link/wire_fixture.h"
 #include "emulator/emulator_fixture.h"
+#include "support/loopback.h"
 
 namespace QvBidi {
 namespace {
@@ -25,6 +26,7 @@ using commands::PrintHead;
 using commands::PrintHeadIndex;
 using commands::Resolution;
 using qvr::test::Bytes;
+using qvr::test::loopback;
 using qvr::test::PrinterEmulator;
 using Json = nlohmann::json;
 
@@ -66,7 +68,7 @@ Outcome run(const std::function<std::string()>& call) {
 // scripted answers carry it.
 class FacadeNet {
  public:
-  explicit FacadeNet(const char* address)
+  explicit FacadeNet(const std::string& address)
       : emulator_(address),
         printer_(SystemPrinter::FromNetworkAddress(address)),
         bidi_(*printer_),
@@ -125,7 +127,7 @@ std::string none(const std::function<void()>& f) {
 }
 
 TEST(FacadeOnTheWire, EveryOperationSendsItsCommandAndFormsItsResult) {
-  FacadeNet net("127.0.0.170");
+  FacadeNet net(loopback(170));
   ASSERT_TRUE(net.running());
 
   const std::time_t now = 1'700'000'000;
@@ -310,7 +312,7 @@ TEST(FacadeOnTheWire, EveryOperationSendsItsCommandAndFormsItsResult) {
 }
 
 TEST(FacadeOnTheWire, TheCommandsAnswerDecidesAndTheFirstOneCounts) {
-  FacadeNet net("127.0.0.171");
+  FacadeNet net(loopback(171));
   ASSERT_TRUE(net.running());
   static const uint8_t data[] = {9};
   const auto startPrint = [&] { return std::to_string(net.bidi().StartPrint(data, 1)); };
@@ -338,7 +340,7 @@ TEST(FacadeOnTheWire, TheCommandsAnswerDecidesAndTheFirstOneCounts) {
 }
 
 TEST(FacadeOnTheWire, TextsAndBytesAsReceived) {
-  FacadeNet net("127.0.0.172");
+  FacadeNet net(loopback(172));
   ASSERT_TRUE(net.running());
   const Bidi& bidi = net.bidi();
 
@@ -369,7 +371,7 @@ TEST(FacadeOnTheWire, TextsAndBytesAsReceived) {
 }
 
 TEST(FacadeOnTheWire, BadArgumentsFailBeforeAnyConnection) {
-  FacadeNet net("127.0.0.173");
+  FacadeNet net(loopback(173));
   ASSERT_TRUE(net.running());
   const int before = net.connections();
   ASSERT_GE(before, 0);

@@ -6,13 +6,16 @@
 #include <string>
 
 #include "emulator/emulator_fixture.h"
+#include "support/loopback.h"
 
 namespace {
 
+using qvr::test::loopback;
+
 TEST(FlatCProgram, RunsAgainstTheEmulator) {
-  qvr::test::PrinterEmulator emulator("127.0.0.214");
+  qvr::test::PrinterEmulator emulator(loopback(214));
   ASSERT_TRUE(emulator.problem().empty()) << emulator.problem();
-  const std::string command = std::string(QVR_FLAT_C_PROGRAM) + " 127.0.0.214";
+  const std::string command = std::string(QVR_FLAT_C_PROGRAM) + " " + loopback(214);
   EXPECT_EQ(std::system(command.c_str()), 0);
 }
 

@@ -8,8 +8,11 @@
 #include "cups/cupsd_fixture.h"
 #include "emulator/emulator_fixture.h"
 #include "qvbidi.h"
+#include "support/loopback.h"
 
 namespace {
+
+using qvr::test::loopback;
 
 class FlatCupsTest : public qvr::test::CupsTest {};
 
@@ -21,9 +24,9 @@ std::string take(char* text) {
 }
 
 TEST_F(FlatCupsTest, QueuesByName) {
-  qvr::test::PrinterEmulator emulator("127.0.0.219");
+  qvr::test::PrinterEmulator emulator(loopback(219));
   ASSERT_EQ(emulator.problem(), "");
-  ASSERT_TRUE(daemon_->addQueue("QVR7m_Flat", "socket://127.0.0.219:9100", "Vantor QVR-7m", "Flat Net"))
+  ASSERT_TRUE(daemon_->addQueue("QVR7m_Flat", "socket://" + loopback(219) + ":9100", "Vantor QVR-7m", "Flat Net"))
       << daemon_->problem();
   ASSERT_TRUE(daemon_->addQueue("QVR7m_FlatUsb", "usb://Vantor/QVR-7m?serial=T1", "Vantor QVR-7m", "Flat Usb"))
       << daemon_->problem();

@@ -16,6 +16,7 @@
 #include "bidi/link/error.h"
 #include "emulator/emulator_fixture.h"
 #include "qvbidi.h"
+#include "support/loopback.h"
 
 namespace QvBidi {
 namespace {
@@ -23,6 +24,7 @@ namespace {
 using commands::PrintHead;
 using commands::PrintHeadIndex;
 using commands::Resolution;
+using qvr::test::loopback;
 using qvr::test::PrinterEmulator;
 using Json = nlohmann::json;
 
@@ -52,9 +54,9 @@ std::string cutAtNul(const std::string& text) {
 // The emulator, a flat handle and a facade on the same address.
 class FlatNet {
  public:
-  explicit FlatNet(const char* address)
+  explicit FlatNet(const std::string& address)
       : emulator_(address),
-        handle_(qvbidi_open_network_printer(address, nullptr)),
+        handle_(qvbidi_open_network_printer(address.c_str(), nullptr)),
         printer_(SystemPrinter::FromNetworkAddress(address)),
         bidi_(*printer_),
         previous_(detail::SetJobIdSource(&fixedJobId)) {}
@@ -98,7 +100,7 @@ std::string none(const std::function<void()>& f) {
 }
 
 TEST(FlatOnTheWire, EveryOperationSendsWhatItsFacadeOperationSends) {
-  FlatNet net("127.0.0.210");
+  FlatNet net(loopback(210));
   ASSERT_TRUE(net.running());
 
   const std::time_t now = 1'700'000'000;
@@ -324,7 +326,7 @@ TEST(FlatOnTheWire, EveryOperationSendsWhatItsFacadeOperationSends) {
 }
 
 TEST(FlatOnTheWire, RecordsReachThePrinterAsGiven) {
-  FlatNet net("127.0.0.212");
+  FlatNet net(loopback(212));
   ASSERT_TRUE(net.running());
   qvbidi_error_tag error{};
 
@@ -357,7 +359,7 @@ TEST(FlatOnTheWire, RecordsReachThePrinterAsGiven) {
 }
 
 TEST(FlatOnTheWire, PrinterResultsAndEepromBlocks) {
-  FlatNet net("127.0.0.213");
+  FlatNet net(loopback(213));
   ASSERT_TRUE(net.running());
   qvbidi_error_tag error{};
 

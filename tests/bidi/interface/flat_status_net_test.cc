@@ -15,10 +15,12 @@
 #include "bidi/interface/status_queries.h"
 #include "emulator/emulator_fixture.h"
 #include "qvbidi.h"
+#include "support/loopback.h"
 
 namespace QvBidi {
 namespace {
 
+using qvr::test::loopback;
 using Json = nlohmann::json;
 using P = qvbidi_printer_tag*;
 using E = qvbidi_error_tag*;
@@ -72,9 +74,9 @@ const StatusRow kRows[] = {
 
 class StatusNet {
  public:
-  explicit StatusNet(const char* address)
+  explicit StatusNet(const std::string& address)
       : emulator_(address),
-        handle_(qvbidi_open_network_printer(address, nullptr)),
+        handle_(qvbidi_open_network_printer(address.c_str(), nullptr)),
         printer_(SystemPrinter::FromNetworkAddress(address)),
         queries_(*printer_) {}
   ~StatusNet() { qvbidi_close_printer(handle_); }
@@ -92,7 +94,7 @@ class StatusNet {
 };
 
 TEST(FlatStatus, EveryBlockAsJsonAndRaw) {
-  StatusNet net("127.0.0.215");
+  StatusNet net(loopback(215));
   ASSERT_TRUE(net.running());
   for (const StatusRow& row : kRows) {
     SCOPED_TRACE(row.name);
@@ -121,7 +123,7 @@ TEST(FlatStatus, EveryBlockAsJsonAndRaw) {
 }
 
 TEST(FlatStatus, ShortAndFailedBlocks) {
-  StatusNet net("127.0.0.216");
+  StatusNet net(loopback(216));
   ASSERT_TRUE(net.running());
   qvbidi_error_tag error{};
 
@@ -147,7 +149,7 @@ TEST(FlatStatus, ShortAndFailedBlocks) {
 
 TEST(FlatStatus, DeviceInfoByAddressNeedsNoPrinter) {
   // Nobody listens at this address.
-  qvbidi_printer_tag* printer = qvbidi_open_network_printer("127.0.0.217", nullptr);
+  qvbidi_printer_tag* printer = qvbidi_open_network_printer(loopback(217).c_str(), nullptr);
   qvbidi_error_tag error{1006, "earlier"};
   EXPECT_EQ(take(qvbidi_get_device_info(printer, &error)), R"({"device":"unknown","driver":"unknown"})");
   EXPECT_EQ(error.code, 0);
@@ -163,7 +165,7 @@ namespace QvBidi {
 namespace {
 
 TEST(FlatStatus, CompositeStatusInOneJob) {
-  StatusNet net("127.0.0.218");
+  StatusNet net(loopback(218));
   ASSERT_TRUE(net.running());
   qvbidi_error_tag error{1006, "earlier"};
   const std::string text = take(qvbidi_fetch_status(net.handle(), &error));
@@ -204,9 +206,9 @@ TEST(FlatStatus, ScriptedBlocks) {
   hex.replace(2 * 564, 2 * 128, hexOf(cut));
   const std::string realtime = "00010203" + std::string(2 * 424, '0');
   const Json scenario = {{"status_blocks", {{"143", {{"hex", hex}}}, {"135", {{"hex", realtime}}}}}};
-  qvr::test::PrinterEmulator emulator("127.0.0.220", {}, scenario.dump());
+  qvr::test::PrinterEmulator emulator(loopback(220), {}, scenario.dump());
   ASSERT_EQ(emulator.problem(), "");
-  qvbidi_printer_tag* printer = qvbidi_open_network_printer("127.0.0.220", nullptr);
+  qvbidi_printer_tag* printer = qvbidi_open_network_printer(loopback(220).c_str(), nullptr);
   qvbidi_error_tag error{};
   // The JSON form mends the names: U+FFFD for the Latin-1 byte, the cut
   // character left out; the valid host name keeps its bytes.
@@ -253,9 +255,9 @@ TEST(FlatStatus, GeneratedBlocksGiveTheirGoldenJson) {
     ASSERT_TRUE(full.count(row.layout)) << row.layout;
     blocks[std::to_string(row.request)] = {{"file", folder + (*full[row.layout])["file"].get<std::string>()}};
   }
-  qvr::test::PrinterEmulator emulator("127.0.0.221", {}, Json{{"status_blocks", blocks}}.dump());
+  qvr::test::PrinterEmulator emulator(loopback(221), {}, Json{{"status_blocks", blocks}}.dump());
   ASSERT_EQ(emulator.problem(), "");
-  qvbidi_printer_tag* printer = qvbidi_open_network_printer("127.0.0.221", nullptr);
+  qvbidi_printer_tag* printer = qvbidi_open_network_printer(loopback(221).c_str(), nullptr);
   for (const StatusRow& row : kRows) {
     SCOPED_TRACE(row.name);
     const Json& v = *full[row.layout];

@@ -11,6 +11,7 @@
 
 #include "bidi/interface/control_rows.h"
 #include "bidi/interface/e2e_printer.h"
+#include "support/loopback.h"
 
 namespace qvr::test {
 namespace {
@@ -31,7 +32,7 @@ std::vector<uint8_t> fileBytes(const std::string& path) {
 class JobProtocolE2e : public E2eTest {};
 
 TEST_F(JobProtocolE2e, RepresentativeOperationsOnEveryQueue) {
-  E2ePrinter printer(daemon(), "127.0.0.108");
+  E2ePrinter printer(daemon(), loopback(108));
   ASSERT_EQ(printer.problem(), "");
   std::vector<uint8_t> log(70000);
   for (std::size_t i = 0; i < log.size(); ++i) log[i] = static_cast<uint8_t>(i * 13 % 253);
@@ -98,7 +99,7 @@ TEST_F(JobProtocolE2e, RepresentativeOperationsOnEveryQueue) {
 }
 
 TEST_F(JobProtocolE2e, DeviceIdentifierByUsb) {
-  E2ePrinter printer(daemon(), "127.0.0.111");
+  E2ePrinter printer(daemon(), loopback(111));
   ASSERT_EQ(printer.problem(), "");
   qvbidi_error_tag error{};
   EXPECT_EQ(takeText(qvbidi_get_ieee1284_device_id(printer.usbQueue().handle, &error)).text, printer.deviceId());
@@ -111,7 +112,7 @@ TEST_F(JobProtocolE2e, DeviceIdentifierByUsb) {
 TEST_F(JobProtocolE2e, DeviceIdentifierBySnmp) {
   if (const std::string reason = snmpSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
   const Json scenario = {{"device_id", "MFG:Vantor;MDL:QVR-7m;CMD:QVR2;CLS:PRINTER;DES:E2E 112;"}};
-  E2ePrinter printer(daemon(), "127.0.0.112", scenario, true);
+  E2ePrinter printer(daemon(), loopback(112), scenario, true);
   ASSERT_EQ(printer.problem(), "");
   for (const PrinterPath& path : printer.networkPaths()) {
     SCOPED_TRACE(path.name);

@@ -18,10 +18,12 @@
 #include "include/qvr7m_printers.h"
 #include "log_fixture.h"
 #include "support/file_size_cap.h"
+#include "support/loopback.h"
 
 namespace {
 
 using qvr::test::LogFolder;
+using qvr::test::loopback;
 using qvr::test::openDescriptors;
 using qvr::test::readText;
 
@@ -48,7 +50,7 @@ class GetLogCupsTest : public qvr::test::CupsTest {
 };
 
 TEST_F(GetLogCupsTest, TheLogLandsUnchangedAndReadsIntoTheHistories) {
-  startPrinter("127.0.0.135");
+  startPrinter(loopback(135));
   const std::string log = folder_.file("fetched.log");
   const size_t descriptors = openDescriptors();
   ASSERT_EQ(QVGetLog("Log Printer", log.c_str()), 0);
@@ -69,7 +71,7 @@ TEST_F(GetLogCupsTest, TheLogLandsUnchangedAndReadsIntoTheHistories) {
 
 TEST_F(GetLogCupsTest, FailuresKeepWhatArrivedAndCloseEverything) {
   // The last chunk never comes: the fetch fails after the others arrived.
-  startPrinter("127.0.0.136", R"(, "drop_last": true)");
+  startPrinter(loopback(136), R"(, "drop_last": true)");
   const std::string log = folder_.file("cut.log");
   const size_t descriptors = openDescriptors();
   EXPECT_EQ(QVGetLog("Log Printer", log.c_str()), QVLOG_ERR_FETCH);
@@ -106,8 +108,8 @@ std::vector<std::string> namesIn(const LogFolder& folder) {
 }
 
 TEST_F(GetLogCupsTest, AnExistingFileIsReplacedOnlyByAWholeLog) {
-  startPrinter("127.0.0.147");
-  ASSERT_TRUE(daemon_->addQueue("QVR7m_Off", "socket://127.0.0.148", "Vantor QVR-7m", "Off Printer"))
+  startPrinter(loopback(147));
+  ASSERT_TRUE(daemon_->addQueue("QVR7m_Off", "socket://" + loopback(148), "Vantor QVR-7m", "Off Printer"))
       << daemon_->problem();
   LogFolder out;
   const std::string old = out.file("old.log"), link = out.file("link.log");
@@ -174,7 +176,7 @@ TEST_F(GetLogCupsTest, AnExistingFileIsReplacedOnlyByAWholeLog) {
 }
 
 TEST_F(GetLogCupsTest, ADeviceOrFifoIsWrittenInPlace) {
-  startPrinter("127.0.0.149");
+  startPrinter(loopback(149));
   // /dev/full stays the device and reports the full disk.
   EXPECT_EQ(QVGetLog("Log Printer", "/dev/full"), QVLOG_ERR_LOG_FILE);
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));

@@ -8,23 +8,24 @@
 
 #include "bidi/interface/control_rows.h"
 #include "bidi/interface/e2e_printer.h"
+#include "support/loopback.h"
 
 namespace qvr::test {
 namespace {
 
 struct SilentCase {
   const char* name;
-  const char* address;
+  std::string address;
   const PrinterPath& (E2ePrinter::*path)() const;
   const char* channel;  // the emulator's channel that stays silent
   char* (*call)(qvbidi_printer_tag*, qvbidi_error_tag*);
 };
 
 const SilentCase kSilentCases[] = {
-    {"ControlByAddress", "127.0.0.106", &E2ePrinter::byAddress, "control", qvbidictrl_fetch_realtime_status_qvr7sp},
-    {"ControlPartsLogThroughPortQueue", "127.0.0.107", &E2ePrinter::portQueue, "control", fetchPartsLogDropping},
-    {"JobThroughSocketQueue", "127.0.0.109", &E2ePrinter::socketQueue, "job", qvbidi_fetch_identifiers},
-    {"JobThroughUsbQueue", "127.0.0.110", &E2ePrinter::usbQueue, "usb", qvbidi_fetch_identifiers},
+    {"ControlByAddress", loopback(106), &E2ePrinter::byAddress, "control", qvbidictrl_fetch_realtime_status_qvr7sp},
+    {"ControlPartsLogThroughPortQueue", loopback(107), &E2ePrinter::portQueue, "control", fetchPartsLogDropping},
+    {"JobThroughSocketQueue", loopback(109), &E2ePrinter::socketQueue, "job", qvbidi_fetch_identifiers},
+    {"JobThroughUsbQueue", loopback(110), &E2ePrinter::usbQueue, "usb", qvbidi_fetch_identifiers},
 };
 
 void PrintTo(const SilentCase& c, std::ostream* out) {

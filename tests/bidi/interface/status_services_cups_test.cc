@@ -25,12 +25,14 @@
 #include "include/qvr7m_printers.h"
 #include "log_fixture.h"
 #include "platform/fake_usb_fixture.h"
+#include "support/loopback.h"
 #include "support/network_namespace.h"
 
 namespace {
 
 using Json = nlohmann::json;
 using qvr::test::LogFolder;
+using qvr::test::loopback;
 using qvr::test::openDescriptors;
 using qvr::test::readText;
 
@@ -112,9 +114,9 @@ class StatusServicesCupsTest : public qvr::test::CupsTest {
 const std::vector<std::pair<std::string, int>> kControlPath = {{"control", 0x18}, {"control", 0x19}};
 
 TEST_F(StatusServicesCupsTest, NetworkQueuesReadOverTheControlChannel) {
-  startPrinter("127.0.0.137", blockFile(folder_, "block"));
-  addQueue("Status Net", "socket://127.0.0.137");
-  addQueue("Status Port", "socket://127.0.0.137:9100");
+  startPrinter(loopback(137), blockFile(folder_, "block"));
+  addQueue("Status Net", "socket://" + loopback(137));
+  addQueue("Status Port", "socket://" + loopback(137) + ":9100");
   const size_t descriptors = openDescriptors();
   for (const char* queue : {"Status Net", "Status Port"}) {
     SCOPED_TRACE(queue);
@@ -135,8 +137,8 @@ TEST_F(StatusServicesCupsTest, NetworkQueuesReadOverTheControlChannel) {
 }
 
 TEST_F(StatusServicesCupsTest, BadRepliesTouchNoFile) {
-  startPrinter("127.0.0.138", blockFile(folder_, "block"));
-  addQueue("Status Net", "socket://127.0.0.138");
+  startPrinter(loopback(138), blockFile(folder_, "block"));
+  addQueue("Status Net", "socket://" + loopback(138));
   const size_t descriptors = openDescriptors();
   struct Case {
     const char* what;
@@ -163,8 +165,8 @@ TEST_F(StatusServicesCupsTest, BadRepliesTouchNoFile) {
 
 TEST_F(StatusServicesCupsTest, TheResultByteOfEachPath) {
   // Control channel: payload byte 3 is the result, byte 0 alone passes.
-  startPrinter("127.0.0.139", blockFile(folder_, "byte3", {{3, 1}}));
-  addQueue("Status Net", "socket://127.0.0.139");
+  startPrinter(loopback(139), blockFile(folder_, "byte3", {{3, 1}}));
+  addQueue("Status Net", "socket://" + loopback(139));
   markFiles();
   EXPECT_EQ(getStatus("Status Net"), QVSTAT_ERR_REPLY);
   expectMarkedFiles();
@@ -174,26 +176,26 @@ TEST_F(StatusServicesCupsTest, TheResultByteOfEachPath) {
   // The flat interface reads byte 0: an address text takes that path.
   takeRequests();
   markFiles();
-  EXPECT_EQ(getStatus("127.0.0.139"), QVSTAT_ERR_STATUS);
+  EXPECT_EQ(getStatus(loopback(139)), QVSTAT_ERR_STATUS);
   expectMarkedFiles();
   EXPECT_EQ(takeRequests(), (std::vector<std::pair<std::string, int>>{{"job", 187}}));
 }
 
 TEST_F(StatusServicesCupsTest, AnAddressTextReadsThroughTheFlatInterface) {
-  startPrinter("127.0.0.140", blockFile(folder_, "block"));
-  ASSERT_EQ(getStatus("127.0.0.140"), 0);
+  startPrinter(loopback(140), blockFile(folder_, "block"));
+  ASSERT_EQ(getStatus(loopback(140)), 0);
   expectGoldenFiles();
   EXPECT_EQ(takeRequests(), (std::vector<std::pair<std::string, int>>{{"job", 187}, {"job", 22}, {"job", 168}}));
   // With no paths the status is still read, and nothing is written.
   LogFolder empty;
-  EXPECT_EQ(QVGetStatus("127.0.0.140", nullptr, "", nullptr), 0);
+  EXPECT_EQ(QVGetStatus(loopback(140).c_str(), nullptr, "", nullptr), 0);
   EXPECT_EQ(takeRequests().size(), 3u);
   // A failed read is still reported.
   EXPECT_EQ(QVGetStatus("No such printer", nullptr, nullptr, nullptr), QVSTAT_ERR_STATUS);
 }
 
 TEST_F(StatusServicesCupsTest, AUsbQueueReadsAndOperatesThroughTheFlatInterface) {
-  startPrinter("127.0.0.146", blockFile(folder_, "block"));
+  startPrinter(loopback(146), blockFile(folder_, "block"));
   const std::string deviceId = emulator_->admin({{"op", "state"}})["state"]["scenario"]["device_id"];
   qvr::test::FakeUsbBackend bus({qvr::test::relayDevice(emulator_->stateDir() + "/state/usb.sock", deviceId, u"S31")});
   bus.install();
@@ -220,9 +222,11 @@ bool hasIpv6Loopback() {
   return bound;
 }
 
-// 127.0.0.1 and ::1 with the printer's fixed ports: the build gives these
-// tests a resource lock of their own.
+// 127.0.0.1 and ::1 with the printer's fixed ports, in a network namespace of
+// the test's own where it can have one (else the build gives these tests a
+// resource lock of their own).
 TEST_F(StatusServicesCupsTest, LoopbackPortsQueuesByHostNameAndIPv6Address) {
+  const qvr::test::PrivateLoopback own;
   if (!QVR_IsOnlineAddress("127.0.0.1")) GTEST_SKIP() << "no ICMP echo here";
   const bool ipv6 = hasIpv6Loopback() && QVR_IsOnlineAddress("::1");
   startPrinter("127.0.0.1", blockFile(folder_, "block"),
@@ -261,7 +265,7 @@ TEST_F(StatusServicesCupsTest, ANameThatDoesNotResolveOrALongLocationConnectsNow
 
 TEST_F(StatusServicesCupsTest, AnAddressThatDoesNotAnswerAnEchoIsNotConnected) {
   if (::geteuid() != 0) GTEST_SKIP() << "network namespaces need root";
-  addQueue("Status Silent", "socket://127.0.0.141");
+  addQueue("Status Silent", "socket://" + loopback(141));
   // In a namespace of its own whose loopback ignores echoes, with a listener
   // on the control port that must see no connection.
   const pid_t child = ::fork();
@@ -271,7 +275,7 @@ TEST_F(StatusServicesCupsTest, AnAddressThatDoesNotAnswerAnEchoIsNotConnected) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(48001);
-    inet_pton(AF_INET, "127.0.0.141", &address.sin_addr);
+    inet_pton(AF_INET, loopback(141).c_str(), &address.sin_addr);
     if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 4) != 0) {
       ::_exit(3);
     }
@@ -288,8 +292,8 @@ TEST_F(StatusServicesCupsTest, AnAddressThatDoesNotAnswerAnEchoIsNotConnected) {
 }
 
 TEST_F(StatusServicesCupsTest, IdentifierFiles) {
-  startPrinter("127.0.0.142", blockFile(folder_, "block"));
-  addQueue("Number Net", "socket://127.0.0.142");
+  startPrinter(loopback(142), blockFile(folder_, "block"));
+  addQueue("Number Net", "socket://" + loopback(142));
   qvbidi_error_tag error{};
   qvbidi_printer_tag* printer = qvbidi_open_printer("Number Net", &error);
   char* text = qvbidi_fetch_identifiers(printer, &error);
@@ -317,8 +321,8 @@ TEST_F(StatusServicesCupsTest, IdentifierFiles) {
 }
 
 TEST_F(StatusServicesCupsTest, PrinterOperations) {
-  startPrinter("127.0.0.143", blockFile(folder_, "block"));
-  addQueue("Control Net", "socket://127.0.0.143");
+  startPrinter(loopback(143), blockFile(folder_, "block"));
+  addQueue("Control Net", "socket://" + loopback(143));
   const size_t descriptors = openDescriptors();
 
   testing::internal::CaptureStdout();
@@ -374,8 +378,8 @@ TEST_F(StatusServicesCupsTest, PrinterOperations) {
 }
 
 TEST_F(StatusServicesCupsTest, ControlRequests) {
-  startPrinter("127.0.0.144", blockFile(folder_, "block"));
-  addQueue("Control Net", "socket://127.0.0.144");
+  startPrinter(loopback(144), blockFile(folder_, "block"));
+  addQueue("Control Net", "socket://" + loopback(144));
   addQueue("Control Usb", "usb://Vantor/QVR-7m?serial=S31");
   const size_t descriptors = openDescriptors();
   for (int index = 0; index < 8; ++index) {

@@ -16,12 +16,14 @@
 #include "bidi/link/job_client.h"
 #include "bidi/link/network_connector.h"
 #include "emulator/emulator_fixture.h"
+#include "support/loopback.h"
 
 namespace QvBidi {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using Json = nlohmann::json;
+using qvr::test::loopback;
 using qvr::test::PrinterEmulator;
 using namespace std::chrono_literals;
 
@@ -136,14 +138,14 @@ const Json kFlood4 = {{"kind", "huge_length"}, {"flood", 4 * kMiB}, {"seconds", 
 const Json kSlowLarge = {{"kind", "trickle"}, {"size", 4 * kMiB}, {"bytes", kMiB / 4}, {"pause", 0.1}};
 
 TEST_F(MisbehavingPrinter, SendToAPrinterThatStopsReadingFails) {
-  run("127.0.0.240", {
+  run(loopback(240), {
                          {"stops reading a large request", Form::JobLargeRequest,
                           {{"kind", "stop_reading"}, {"bytes", 4096}}, kSendFailed, 2500ms, 160},
                      });
 }
 
 TEST_F(MisbehavingPrinter, JobAnswersWithoutProgressTimeOut) {
-  run("127.0.0.241", {
+  run(loopback(241), {
                          {"trickle, vector", Form::JobVector, kTrickle, kTimeout, 2500ms, 40},
                          {"trickle, payload walk", Form::JobPayloadWalk, kTrickle, kTimeout, 2500ms, 40},
                          {"garbage, vector", Form::JobVector, {{"kind", "garbage"}}, kTimeout, 2500ms, 40},
@@ -157,7 +159,7 @@ TEST_F(MisbehavingPrinter, JobAnswersWithoutProgressTimeOut) {
 }
 
 TEST_F(MisbehavingPrinter, SlowLargeAnswersThatProgressArrive) {
-  run("127.0.0.242", {
+  run(loopback(242), {
                          {"vector", Form::JobVector, kSlowLarge, 0, 3500ms, 40},
                          {"command walk", Form::JobCommandWalk, kSlowLarge, 0, 3500ms, 40},
                          {"payload walk", Form::JobPayloadWalk, kSlowLarge, 0, 3500ms, 40},
@@ -166,7 +168,7 @@ TEST_F(MisbehavingPrinter, SlowLargeAnswersThatProgressArrive) {
 }
 
 TEST_F(MisbehavingPrinter, AnnouncedLengthsDoNotDecideMemory) {
-  run("127.0.0.243", {
+  run(loopback(243), {
                          {"4 GB announced, vector", Form::JobVector, kFlood64, kIncorrect, 1000ms, 40},
                          {"4 GB announced, command walk", Form::JobCommandWalk, kFlood64, kIncorrect, 1000ms, 40},
                          {"4 GB announced, payload walk streams", Form::JobPayloadWalk, kFlood4, kTimeout, 3000ms, 40},
@@ -178,7 +180,7 @@ TEST_F(MisbehavingPrinter, AnnouncedLengthsDoNotDecideMemory) {
 }
 
 TEST_F(MisbehavingPrinter, ControlAnswersWithoutProgressTimeOut) {
-  run("127.0.0.244", {
+  run(loopback(244), {
                          {"trickle", Form::ControlPlain, kTrickle, kTimeout, 2500ms, 40},
                          {"garbage", Form::ControlPlain, {{"kind", "garbage"}}, kTimeout, 2500ms, 40},
                          {"garbage, chunked", Form::ControlChunked, {{"kind", "garbage"}}, kTimeout, 2500ms, 40},

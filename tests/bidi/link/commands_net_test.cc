@@ -18,11 +18,13 @@
 #include "bidi/link/usb_connector.h"
 #include "bidi/link/wire_fixture.h"
 #include "emulator/emulator_fixture.h"
+#include "support/loopback.h"
 
 namespace QvBidi {
 namespace {
 
 using qvr::test::codeOf;
+using qvr::test::loopback;
 
 using namespace commands;
 using communications::TimeoutException;
@@ -94,7 +96,7 @@ Json jsonOf(const T& value) {
 }
 
 TEST(JobCommands, QueriesCarryTheScenario) {
-  PrinterEmulator printer("127.0.0.81");
+  PrinterEmulator printer(loopback(81));
   ASSERT_EQ(printer.problem(), "");
   const Json s = scenario(printer);
   uint32_t id = 100;
@@ -140,7 +142,7 @@ TEST(JobCommands, QueriesCarryTheScenario) {
 }
 
 TEST(JobCommands, StatusBlocksAtTheirRecordLengths) {
-  PrinterEmulator printer("127.0.0.82");
+  PrinterEmulator printer(loopback(82));
   ASSERT_EQ(printer.problem(), "");
   admin(printer, {{"status_blocks", {{"165", {{"hex", "07000000aabb"}}}}}});
   uint32_t id = 200;
@@ -168,7 +170,7 @@ TEST(JobCommands, StatusBlocksAtTheirRecordLengths) {
 }
 
 TEST(JobClient, CallbackFormsOverTheNetwork) {
-  PrinterEmulator printer("127.0.0.83");
+  PrinterEmulator printer(loopback(83));
   ASSERT_EQ(printer.problem(), "");
   const auto job = CreateRequestJob(300, FetchInkVersions());
   std::vector<uint16_t> codes;
@@ -188,7 +190,7 @@ TEST(JobClient, CallbackFormsOverTheNetwork) {
 }
 
 TEST(JobClient, StopRule) {
-  PrinterEmulator printer("127.0.0.84");
+  PrinterEmulator printer(loopback(84));
   ASSERT_EQ(printer.problem(), "");
   const auto inkVersions = [](uint32_t id) { return CreateRequestJob(id, FetchInkVersions()); };
 
@@ -233,7 +235,7 @@ TEST(JobClient, StopRule) {
 }
 
 TEST(JobClient, BrokenAnswers) {
-  PrinterEmulator printer("127.0.0.85");
+  PrinterEmulator printer(loopback(85));
   ASSERT_EQ(printer.problem(), "");
   const auto job = CreateRequestJob(500, FetchPrinterStatus());
   const struct {
@@ -264,21 +266,21 @@ TEST(JobClient, BrokenAnswers) {
 // A malformed job in a frame that stays open: the vector form waits for the
 // next frame until the read time-out.
 TEST(JobClient, MalformedJobOnAnOpenConnectionTimesOut) {
-  PrinterEmulator printer("127.0.0.86");
+  PrinterEmulator printer(loopback(86));
   ASSERT_EQ(printer.problem(), "");
   printer.addFault({{"channel", "job"}, {"kind", "bad_hash"}});
   EXPECT_EQ(codeOf([&] { request(printer, CreateRequestJob(600, FetchPrinterStatus())); }), 1005);
 }
 
 TEST(JobClient, SilentPrinterTimesOut) {
-  PrinterEmulator printer("127.0.0.87");
+  PrinterEmulator printer(loopback(87));
   ASSERT_EQ(printer.problem(), "");
   printer.addFault({{"channel", "job"}, {"kind", "silent"}});
   EXPECT_EQ(codeOf([&] { request(printer, CreateRequestJob(700, ExecuteMaintenanceMode())); }), 1005);
 }
 
 TEST(ControlClient, SilentPrinterTimesOut) {
-  PrinterEmulator printer("127.0.0.88");
+  PrinterEmulator printer(loopback(88));
   ASSERT_EQ(printer.problem(), "");
   printer.addFault({{"channel", "control"}, {"kind", "silent"}});
   EXPECT_THROW(NetworkControlClient(connect(printer)).Request(control::LiveStatus::CreateRequest()), TimeoutException);
@@ -286,7 +288,7 @@ TEST(ControlClient, SilentPrinterTimesOut) {
 
 TEST(Clients, NoListener) {
   // Nothing listens on this address.
-  const auto connector = [] { return std::make_unique<communications::mac::NetworkConnector>("127.0.0.89"); };
+  const auto connector = [] { return std::make_unique<communications::mac::NetworkConnector>(loopback(89)); };
   EXPECT_EQ(codeOf([&] { QvrJobClient(connector()).Request(CreateRequestJob(1, ExecuteMaintenanceMode())); }), 1005);
   try {
     NetworkControlClient(connector()).Request(control::RealtimeStatus::CreateRequest());
@@ -297,7 +299,7 @@ TEST(Clients, NoListener) {
 }
 
 TEST(ControlClient, RequestsRoundTrip) {
-  PrinterEmulator printer("127.0.0.90");
+  PrinterEmulator printer(loopback(90));
   ASSERT_EQ(printer.problem(), "");
   const Json s = scenario(printer);
   const auto send = [&](const control::Request& r) {
@@ -341,7 +343,7 @@ TEST(ControlClient, RequestsRoundTrip) {
 }
 
 TEST(ControlClient, WrongAnswersAndCuts) {
-  PrinterEmulator printer("127.0.0.91");
+  PrinterEmulator printer(loopback(91));
   ASSERT_EQ(printer.problem(), "");
   const auto send = [&](const control::Request& r) { return NetworkControlClient(connect(printer)).Request(r); };
   printer.addFault({{"channel", "control"}, {"kind", "wrong_code"}, {"answer", 0x10A}});
@@ -360,7 +362,7 @@ TEST(ControlClient, WrongAnswersAndCuts) {
 }
 
 TEST(ControlClient, UsbPrinterRefusedBeforeAnyConnection) {
-  PrinterEmulator printer("127.0.0.92");
+  PrinterEmulator printer(loopback(92));
   ASSERT_EQ(printer.problem(), "");
   auto usb = std::make_unique<communications::mac::UsbConnector>("Vantor", "QVR-7m", "QV7M00000001", true);
   EXPECT_EQ(codeOf([&] { NetworkControlClient(std::move(usb)).Request(control::LiveStatus::CreateRequest()); }), 1002);

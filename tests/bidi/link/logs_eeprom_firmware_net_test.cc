@@ -19,11 +19,13 @@
 #include "bidi/link/polyester_commands.h"
 #include "bidi/link/status_commands.h"
 #include "emulator/emulator_fixture.h"
+#include "support/loopback.h"
 
 namespace QvBidi::commands {
 namespace {
 
 using qvr::test::codeOf;
+using qvr::test::loopback;
 using qvr::test::PrinterEmulator;
 using Bytes = std::vector<uint8_t>;
 using Json = nlohmann::json;
@@ -55,7 +57,7 @@ std::string pathIn(const PrinterEmulator& printer, const char* name) {
 }
 
 TEST(LogsOnTheWire, ReversedPrinterLogReachesTheSinkInOrder) {
-  PrinterEmulator printer("127.0.0.130");
+  PrinterEmulator printer(loopback(130));
   ASSERT_EQ(printer.problem(), "");
   const Bytes log = logFile(printer, "printer.log", 8u << 20, 130);
   set(printer,
@@ -90,7 +92,7 @@ struct PartsLogCase {
 };
 
 TEST(LogsOnTheWire, PartsLogOverBothChannels) {
-  PrinterEmulator printer("127.0.0.131");
+  PrinterEmulator printer(loopback(131));
   ASSERT_EQ(printer.problem(), "");
   const Bytes log = logFile(printer, "parts.log", 300000, 131);
   set(printer, {{"parts_logs", {{"2", {{"file", pathIn(printer, "parts.log")}}}}}});
@@ -136,7 +138,7 @@ TEST(LogsOnTheWire, PartsLogOverBothChannels) {
 }
 
 TEST(EepromOnTheWire, ListLoadStoreRoundTrip) {
-  PrinterEmulator printer("127.0.0.132");
+  PrinterEmulator printer(loopback(132));
   ASSERT_EQ(printer.problem(), "");
   set(printer, {{"ipv4_address_set", "c0a80164ffffff00c0a80101"}});
 
@@ -178,7 +180,7 @@ TEST(EepromOnTheWire, ListLoadStoreRoundTrip) {
 }
 
 TEST(PolyesterOnTheWire, TimesRoundTrip) {
-  PrinterEmulator printer("127.0.0.133");
+  PrinterEmulator printer(loopback(133));
   ASSERT_EQ(printer.problem(), "");
   const SystemTimePoint expiration = printer_base_time() + std::chrono::seconds(800000000);
   const SystemTimePoint now = printer_base_time() + std::chrono::seconds(799000000);
@@ -199,7 +201,7 @@ TEST(PolyesterOnTheWire, TimesRoundTrip) {
 }
 
 TEST(FirmwareOnTheWire, PartsCheckedAndVersionsShown) {
-  PrinterEmulator printer("127.0.0.134");
+  PrinterEmulator printer(loopback(134));
   ASSERT_EQ(printer.problem(), "");
   Bytes image(4u << 20);
   std::mt19937 random(134);

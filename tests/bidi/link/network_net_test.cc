@@ -13,12 +13,14 @@
 #include "bidi/link/stream_reader_fixture.h"
 #include "emulator/emulator_fixture.h"
 #include "platform/print_system_fake.h"
+#include "support/loopback.h"
 
 namespace QvBidi {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using communications::TimeoutException;
+using qvr::test::loopback;
 using qvr::test::PrinterEmulator;
 
 constexpr std::size_t kBuffer = 1 << 20;
@@ -55,12 +57,12 @@ void expectMaintenanceAnswer(const std::vector<Qvr2Job>& jobs, uint32_t id) {
 }
 
 TEST(NetworkTransport, MaintenanceModeByAddressAndByQueue) {
-  PrinterEmulator printer("127.0.0.21");
+  PrinterEmulator printer(loopback(21));
   ASSERT_EQ(printer.problem(), "");
   qvr::platform::ScopedFakePrintSystem fake;
-  fake->queueList.push_back({"QVR net", "qvr_net", "Vantor QVR-7m", "socket://u@127.0.0.21:9100", false, {}});
+  fake->queueList.push_back({"QVR net", "qvr_net", "Vantor QVR-7m", "socket://u@" + loopback(21) + ":9100", false, {}});
 
-  const std::unique_ptr<Printer> printers[] = {SystemPrinter::FromNetworkAddress("127.0.0.21"),
+  const std::unique_ptr<Printer> printers[] = {SystemPrinter::FromNetworkAddress(loopback(21)),
                                                SystemPrinter::FromName("QVR net")};
   uint32_t id = 0x01020304;
   for (const auto& p : printers) {
@@ -78,9 +80,9 @@ TEST(NetworkTransport, MaintenanceModeByAddressAndByQueue) {
 }
 
 TEST(NetworkTransport, ScenarioResultReachesTheAnswer) {
-  PrinterEmulator printer("127.0.0.22", {}, R"({"maintenance_result": 3})");
+  PrinterEmulator printer(loopback(22), {}, R"({"maintenance_result": 3})");
   ASSERT_EQ(printer.problem(), "");
-  communications::mac::NetworkConnector connector("127.0.0.22");
+  communications::mac::NetworkConnector connector(loopback(22));
   const auto jobs = exchange(connector, maintenanceJob(9));
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(jobs[0].commands.at(0).payload.at(3), 3);
@@ -88,9 +90,9 @@ TEST(NetworkTransport, ScenarioResultReachesTheAnswer) {
 
 // Each framing fault of the emulator against what the parsers make of it.
 TEST(NetworkTransport, FramingFaults) {
-  PrinterEmulator printer("127.0.0.23");
+  PrinterEmulator printer(loopback(23));
   ASSERT_EQ(printer.problem(), "");
-  communications::mac::NetworkConnector connector("127.0.0.23");
+  communications::mac::NetworkConnector connector(loopback(23));
   const struct {
     const char* name;
     nlohmann::json fault;
@@ -134,10 +136,10 @@ TEST(NetworkTransport, FramingFaults) {
 }
 
 TEST(NetworkTransport, ControlFrameFromTheWire) {
-  PrinterEmulator printer("127.0.0.24");
+  PrinterEmulator printer(loopback(24));
   ASSERT_EQ(printer.problem(), "");
   printer.addFault({{"channel", "control"}, {"kind", "raw"}, {"hex", "41 40 40 01 07 00 00 00 02 aa bb"}});
-  communications::mac::NetworkConnector connector("127.0.0.24");
+  communications::mac::NetworkConnector connector(loopback(24));
   const auto stream = connector.OpenNetwork(48001);
   const auto request = control::Request{7, {0, 0, 0, 0}}.Serialize();
   ASSERT_TRUE(stream->SendData(request.data(), request.size()));
@@ -166,21 +168,21 @@ void expectWriteTimeout(const std::string& host) {
 }
 
 TEST(NetworkTransport, RefusedAndFullBacklogTimeOutWriting) {
-  PrinterEmulator printer("127.0.0.25");
+  PrinterEmulator printer(loopback(25));
   ASSERT_EQ(printer.problem(), "");
   printer.addFault({{"channel", "listener"}, {"name", "job"}, {"kind", "refuse"}});
-  expectWriteTimeout("127.0.0.25");
+  expectWriteTimeout(loopback(25));
   printer.clearFaults();
   printer.addFault({{"channel", "listener"}, {"name", "job"}, {"kind", "full_backlog"}});
-  expectWriteTimeout("127.0.0.25");
+  expectWriteTimeout(loopback(25));
   expectWriteTimeout("no-such-host.invalid");
 }
 
 TEST(NetworkTransport, SilentPeerTimesOutReading) {
-  PrinterEmulator printer("127.0.0.26");
+  PrinterEmulator printer(loopback(26));
   ASSERT_EQ(printer.problem(), "");
   printer.addFault({{"channel", "job"}, {"kind", "silent"}});
-  communications::mac::NetworkConnector connector("127.0.0.26");
+  communications::mac::NetworkConnector connector(loopback(26));
   const auto stream = connector.OpenNetwork(48000);
   const auto bytes = SerializeAsQvr2NetworkBidi(maintenanceJob(1).Serialize());
   ASSERT_TRUE(stream->SendData(bytes.data(), bytes.size()));
@@ -197,9 +199,9 @@ TEST(NetworkTransport, SilentPeerTimesOutReading) {
 }
 
 TEST(NetworkTransport, ClosingPeerAndEmptyWrites) {
-  PrinterEmulator printer("127.0.0.27");
+  PrinterEmulator printer(loopback(27));
   ASSERT_EQ(printer.problem(), "");
-  communications::mac::NetworkConnector connector("127.0.0.27");
+  communications::mac::NetworkConnector connector(loopback(27));
   {
     const auto stream = connector.OpenNetwork(48000);
     EXPECT_TRUE(stream->SendData(nullptr, 0));
@@ -222,9 +224,9 @@ TEST(NetworkTransport, ClosingPeerAndEmptyWrites) {
 
 // The emulator hangs up on bytes without a wrapper while we still send.
 TEST(NetworkTransport, PeerClosingDuringALongWrite) {
-  PrinterEmulator printer("127.0.0.28");
+  PrinterEmulator printer(loopback(28));
   ASSERT_EQ(printer.problem(), "");
-  communications::mac::NetworkConnector connector("127.0.0.28");
+  communications::mac::NetworkConnector connector(loopback(28));
   const auto stream = connector.OpenNetwork(48000);
   const std::vector<uint8_t> bytes(16 << 20, 0x55);
   EXPECT_FALSE(stream->SendData(bytes.data(), bytes.size()));

@@ -11,23 +11,26 @@
 #include "bidi/link/stream_reader_fixture.h"
 #include "cups/cupsd_fixture.h"
 #include "emulator/emulator_fixture.h"
+#include "support/loopback.h"
 
 namespace QvBidi {
 namespace {
 
+using qvr::test::loopback;
+
 class LinkCupsTest : public qvr::test::CupsTest {};
 
 TEST_F(LinkCupsTest, SocketQueueByDisplayNameReachesThePrinter) {
-  qvr::test::PrinterEmulator printer("127.0.0.47");
+  qvr::test::PrinterEmulator printer(loopback(47));
   ASSERT_EQ(printer.problem(), "");
-  ASSERT_TRUE(daemon_->addQueue("QVR7m_Link", "socket://127.0.0.47:9100", "Vantor QVR-7m", "Link"))
+  ASSERT_TRUE(daemon_->addQueue("QVR7m_Link", "socket://" + loopback(47) + ":9100", "Vantor QVR-7m", "Link"))
       << daemon_->problem();
 
   const auto queue = SystemPrinter::FromName("Link");
   const auto connector = queue->CreateConnector();
   auto* network = dynamic_cast<communications::mac::NetworkConnector*>(connector.get());
   ASSERT_NE(network, nullptr);
-  EXPECT_EQ(network->Host(), "127.0.0.47");
+  EXPECT_EQ(network->Host(), loopback(47));
 
   const Qvr2RequestJob request{{0x0C, 'C', 77}, {{{22, std::vector<uint8_t>(8, 0)}, 1}}, {0, 77}};
   const auto stream = connector->OpenNetwork(48000);

@@ -18,12 +18,14 @@
 #include "bidi/link/network_connector.h"
 #include "bidi/link/wire_fixture.h"
 #include "emulator/emulator_fixture.h"
+#include "support/loopback.h"
 
 namespace QvBidi::commands {
 namespace {
 
 using qvr::test::Bytes;
 using qvr::test::hex;
+using qvr::test::loopback;
 using qvr::test::PrinterEmulator;
 using Json = nlohmann::json;
 
@@ -38,7 +40,7 @@ std::string lowerHex(const Bytes& bytes) {
 // payload, with no violation and nothing unhandled.
 class Printer {
  public:
-  explicit Printer(const char* address) : emulator_(address) {}
+  explicit Printer(const std::string& address) : emulator_(address) {}
   bool running() const { return emulator_.problem().empty(); }
 
   template <typename T>
@@ -76,7 +78,7 @@ std::string jsonText(const T& value) {
 }
 
 TEST(SettingsOnTheWire, AdjustmentsArriveByteForByte) {
-  Printer printer("127.0.0.118");
+  Printer printer(loopback(118));
   ASSERT_TRUE(printer.running());
   const Resolution r1{1};
   const PrintHead special = PrintHead::Special;
@@ -115,7 +117,7 @@ TEST(SettingsOnTheWire, AdjustmentsArriveByteForByte) {
 }
 
 TEST(SettingsOnTheWire, NetworkAndIdentity) {
-  Printer printer("127.0.0.119");
+  Printer printer(loopback(119));
   ASSERT_TRUE(printer.running());
   const qvbidi_ipv4_address_set_tag set{{192, 168, 0, 10}, {255, 255, 255, 0}, {192, 168, 0, 1}};
   EXPECT_EQ(printer.send(UpdateIpv4Address(set)), 0u);
@@ -144,7 +146,7 @@ TEST(SettingsOnTheWire, NetworkAndIdentity) {
 }
 
 TEST(SettingsOnTheWire, LocalTimeUnderJst) {
-  Printer printer("127.0.0.120");
+  Printer printer(loopback(120));
   ASSERT_TRUE(printer.running());
   printer.set({{"utc_offset", 9 * 3600}});
   const char* old = std::getenv("TZ");
@@ -168,7 +170,7 @@ TEST(SettingsOnTheWire, LocalTimeUnderJst) {
 }
 
 TEST(SettingsOnTheWire, SchedulesReadBack) {
-  Printer printer("127.0.0.121");
+  Printer printer(loopback(121));
   ASSERT_TRUE(printer.running());
   qvbidi_circulation_schedule_tag circulation{};
   circulation.count = 2;

@@ -11,14 +11,17 @@
 #include "cups/cupsd_fixture.h"
 #include "emulator/emulator_fixture.h"
 #include "platform/fake_usb_fixture.h"
+#include "support/loopback.h"
 
 namespace QvBidi {
 namespace {
 
+using qvr::test::loopback;
+
 class UsbCupsTest : public qvr::test::CupsTest {};
 
 TEST_F(UsbCupsTest, UsbQueueReachesThePrinterThroughTheRelay) {
-  qvr::test::PrinterEmulator printer("127.0.0.48");
+  qvr::test::PrinterEmulator printer(loopback(48));
   ASSERT_EQ(printer.problem(), "");
   const std::string deviceId = printer.admin({{"op", "state"}})["state"]["scenario"]["device_id"];
   qvr::test::FakeUsbBackend bus({qvr::test::relayDevice(printer.stateDir() + "/state/usb.sock", deviceId, u"ABC 123")});

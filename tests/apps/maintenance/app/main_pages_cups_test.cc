@@ -5,17 +5,20 @@
 #include "apps/maintenance/app/app_delegate.h"
 #include "apps/wizard/frame/recording_doubles.h"
 #include "cups/cupsd_fixture.h"
+#include "support/loopback.h"
 
 namespace qvr::mainte {
 namespace {
+
+using qvr::test::loopback;
 
 TEST(MainPagesOnCups, ListsTheQueuesAndFollowsTheirConnection) {
   test::CupsDaemon daemon;
   if (!daemon.skipReason().empty()) GTEST_SKIP() << daemon.skipReason();
   ASSERT_EQ(daemon.problem(), "");
-  ASSERT_TRUE(daemon.addQueue("QVR7m_LAN", "socket://127.0.0.190?snmp=false", "Vantor QVR-7m"));
+  ASSERT_TRUE(daemon.addQueue("QVR7m_LAN", "socket://" + loopback(190) + "?snmp=false", "Vantor QVR-7m"));
   ASSERT_TRUE(daemon.addQueue("QVR7m_USB", "usb://Vantor/QVR-7m?serial=33", "Vantor QVR-7m"));
-  ASSERT_TRUE(daemon.addQueue("Other", "socket://127.0.0.191?snmp=false", "Vantor QVR-2"));
+  ASSERT_TRUE(daemon.addQueue("Other", "socket://" + loopback(191) + "?snmp=false", "Vantor QVR-2"));
 
   NSWizardSheet::resetStateForTest();
   wizard::RecordingServices services;

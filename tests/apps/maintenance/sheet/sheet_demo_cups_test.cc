@@ -9,6 +9,7 @@
 
 #include "apps/maintenance/sheet/wizard_sheet.h"
 #include "apps/wizard/printer/printer_list.h"
+#include "support/loopback.h"
 #include "wrapper_fixture.h"
 
 namespace qvr::test {
@@ -21,7 +22,7 @@ using wizard::QvPrinter;
 class SheetDemoTest : public WrapperCupsTest {};
 
 TEST_F(SheetDemoTest, AnswersWithoutThePrinter) {
-  startPrinter("127.0.0.183");
+  startPrinter(loopback(183));
   NSWizardSheet sheet;
   sheet.setPrinter(kQueue);
   sheet.setDemoMode(true);
@@ -131,11 +132,11 @@ TEST_F(SheetDemoTest, AnswersWithoutThePrinter) {
 }
 
 TEST_F(SheetDemoTest, PrinterListShowsReachableQvr7mQueues) {
-  ASSERT_TRUE(daemon_->addQueue("QVR7m_LAN", "socket://127.0.0.184?snmp=false", "Vantor QVR-7m"));
+  ASSERT_TRUE(daemon_->addQueue("QVR7m_LAN", "socket://" + loopback(184) + "?snmp=false", "Vantor QVR-7m"));
   ASSERT_TRUE(daemon_->addQueue("QVR7m_USB", "usb://Vantor/QVR-7m?serial=7", "Vantor QVR-7m"));
   ASSERT_TRUE(daemon_->addQueue("QVR7m_Paused", "usb://Vantor/QVR-7m?serial=8", "Vantor QVR-7m"));
   ASSERT_TRUE(daemon_->addQueue("QVR7m_FileOutput", "file:///dev/null", "Vantor QVR-7m"));
-  ASSERT_TRUE(daemon_->addQueue("Other", "socket://127.0.0.185?snmp=false", "Vantor QVR-2"));
+  ASSERT_TRUE(daemon_->addQueue("Other", "socket://" + loopback(185) + "?snmp=false", "Vantor QVR-2"));
   ASSERT_TRUE(daemon_->pauseQueue("QVR7m_Paused"));
 
   const PrinterList expected{{"QVR7m_LAN", 0x20000100}, {"QVR7m_USB", 0x40000100}};

@@ -15,6 +15,7 @@
 
 #include "apps/maintenance/sheet/wizard_sheet.h"
 #include "support/file_size_cap.h"
+#include "support/loopback.h"
 #include "wrapper_fixture.h"
 
 namespace qvr::test {
@@ -61,7 +62,7 @@ class SheetPrintsTest : public WrapperCupsTest {
 };
 
 TEST_F(SheetPrintsTest, TestPrintsFollowOnlyASuccessfulReset) {
-  startPrinter("127.0.0.181");
+  startPrinter(loopback(181));
   NSWizardSheet sheet;
   sheet.setPrinter(kQueue);
   const std::vector<uint8_t> color = writeJob("ColorAdjustColor");
@@ -95,7 +96,7 @@ TEST_F(SheetPrintsTest, TestPrintsFollowOnlyASuccessfulReset) {
 }
 
 TEST_F(SheetPrintsTest, LogDownload) {
-  startPrinter("127.0.0.182");
+  startPrinter(loopback(182));
   NSWizardSheet sheet;
   sheet.setPrinter(kQueue);
   std::vector<uint8_t> log;
@@ -133,7 +134,7 @@ TEST_F(SheetPrintsTest, LogDownload) {
 }
 
 TEST_F(SheetPrintsTest, ALogDownloadTheDiskCannotHoldLeavesNoFile) {
-  startPrinter("127.0.0.186");
+  startPrinter(loopback(186));
   NSWizardSheet sheet;
   sheet.setPrinter(kQueue);
   struct Case {

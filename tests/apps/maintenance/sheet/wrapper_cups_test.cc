@@ -9,6 +9,7 @@
 
 #include "apps/maintenance/sheet/wizard_sheet.h"
 #include "apps/wizard/printer/printer_wrapper.h"
+#include "support/loopback.h"
 #include "wrapper_fixture.h"
 
 namespace qvr::test {
@@ -20,7 +21,7 @@ using wizard::QvBidiWrap;
 class WrapperRoundTrips : public WrapperCupsTest {};
 
 TEST_F(WrapperRoundTrips, IdentifiersVersionsProbeAndFirmware) {
-  startPrinter("127.0.0.178");
+  startPrinter(loopback(178));
   QvBidiWrap wrap;
   ASSERT_EQ(wrap.open(kQueue), 0);
 
@@ -56,7 +57,7 @@ TEST_F(WrapperRoundTrips, IdentifiersVersionsProbeAndFirmware) {
 }
 
 TEST_F(WrapperRoundTrips, SheetSettingsReachThePrinter) {
-  startPrinter("127.0.0.179");
+  startPrinter(loopback(179));
   NSWizardSheet sheet;
   sheet.setPrinter(kQueue);
 
@@ -148,7 +149,7 @@ TEST_F(WrapperRoundTrips, SheetSettingsReachThePrinter) {
 }
 
 TEST_F(WrapperRoundTrips, ShortBlocksBadCountsAndMissingPrinters) {
-  startPrinter("127.0.0.180");
+  startPrinter(loopback(180));
   NSWizardSheet sheet;
 
   // No printer chosen: the open fails and the update reports 1000.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include "support/loopback.h"
 #include "tests/apps/maintenance/pages/adjust/adjust_cups_fixture.h"
 #include "tests/apps/maintenance/pages/adjust/adjust_walk_fixture.h"
 
@@ -19,7 +20,7 @@ struct QueueWalk : AdjustWalk {
 };
 
 TEST_F(AdjustCupsTest, VRateSendsTheNormalisedSerialThenTheVRating) {
-  startPrinter("127.0.0.196", {{"head_vratings", {6, 6, 9, 9, 12, 12}}});
+  startPrinter(loopback(196), {{"head_vratings", {6, 6, 9, 9, 12, 12}}});
   QueueWalk w;
   w.open(-2);
   w.click("radio1White1");
@@ -44,7 +45,7 @@ TEST_F(AdjustCupsTest, VRateSendsTheNormalisedSerialThenTheVRating) {
 // serial number was typed, and a press sends nothing to the printer.
 // Picking a V-rating enables Next as an edit does.
 TEST_F(AdjustCupsTest, VRateOutsideTheItemsSendsNothingUntilOneIsPicked) {
-  startPrinter("127.0.0.197", {{"head_vratings", {40, 6, 9, 9, 12, 12}}});
+  startPrinter(loopback(197), {{"head_vratings", {40, 6, 9, 9, 12, 12}}});
   QueueWalk w;
   w.open(-2);
   w.next();
@@ -70,7 +71,7 @@ TEST_F(AdjustCupsTest, VRateOutsideTheItemsSendsNothingUntilOneIsPicked) {
 }
 
 TEST_F(AdjustCupsTest, ColourResetPrintAndAdjustment) {
-  startPrinter("127.0.0.198");
+  startPrinter(loopback(198));
   QueueWalk w;
   w.open(-3);
   w.click("check0Finish");
@@ -93,7 +94,7 @@ TEST_F(AdjustCupsTest, ColourResetPrintAndAdjustment) {
 }
 
 TEST_F(AdjustCupsTest, RefusedResetSendsNoTestPrint) {
-  startPrinter("127.0.0.199");
+  startPrinter(loopback(199));
   printer_->addFault({{"channel", "job"}, {"kind", "result"}, {"code", 116}, {"value", 6}});
   QueueWalk w;
   w.open(-3);
@@ -109,7 +110,7 @@ TEST_F(AdjustCupsTest, RefusedResetSendsNoTestPrint) {
 
 // A test print the resource folder lacks: -1001 and the step stays.
 TEST_F(AdjustCupsTest, MissingTestPrintKeepsTheStep) {
-  startPrinter("127.0.0.205");
+  startPrinter(loopback(205));
   ::setenv("QVR7M_RESOURCE_DIR", "/nonexistent-qvr7m-resources", 1);
   QueueWalk w;
   w.open(-5);
@@ -125,7 +126,7 @@ TEST_F(AdjustCupsTest, MissingTestPrintKeepsTheStep) {
 // EEPROM blocks shorter than the bytes read: 1006, and nothing is sent.
 TEST_F(AdjustCupsTest, ShortEepromBlocksAreRefused) {
   const nlohmann::json shortBlock = {{"field1", 32787}, {"field2", 19}, {"hex", std::string(80, '0')}};
-  startPrinter("127.0.0.206", {{"eeprom_blocks", {{"32787", shortBlock}, {"32790", shortBlock}}}});
+  startPrinter(loopback(206), {{"eeprom_blocks", {{"32787", shortBlock}, {"32790", shortBlock}}}});
   QueueWalk vrate;
   vrate.open(-2);
   vrate.next();
@@ -145,7 +146,7 @@ TEST_F(AdjustCupsTest, ShortEepromBlocksAreRefused) {
 }
 
 TEST_F(AdjustCupsTest, FiringOfWhiteHead2) {
-  startPrinter("127.0.0.200");
+  startPrinter(loopback(200));
   QueueWalk w;
   w.printer().setFireDone(0b001000);
   w.open(-4);
@@ -168,7 +169,7 @@ TEST_F(AdjustCupsTest, FiringOfWhiteHead2) {
 }
 
 TEST_F(AdjustCupsTest, SameHeadsOfTheWhiteHeads) {
-  startPrinter("127.0.0.201");
+  startPrinter(loopback(201));
   QueueWalk w;
   w.open(-5);
   w.click("check0Finish");
@@ -189,7 +190,7 @@ TEST_F(AdjustCupsTest, SameHeadsOfTheWhiteHeads) {
 // A held value of 60: +6 would leave the range and nothing is sent; the
 // special head's pass on paper then sends its correction.
 TEST_F(AdjustCupsTest, PositionAgainstAHeldValueOf60) {
-  startPrinter("127.0.0.202", {{"held_positions", {{"colour", 60}, {"special", 60}}}});
+  startPrinter(loopback(202), {{"held_positions", {{"colour", 60}, {"special", 60}}}});
   QueueWalk w;
   w.open(-7);
   w.click("radio0Paper");
@@ -225,7 +226,7 @@ TEST_F(AdjustCupsTest, PositionAgainstAHeldValueOf60) {
 
 // The held byte is signed: -64 takes x = 0 and x = +1, not x = -1.
 TEST_F(AdjustCupsTest, PositionAgainstAHeldValueOfMinus64) {
-  startPrinter("127.0.0.203");
+  startPrinter(loopback(203));
   QueueWalk w;
   w.open(-7);
   w.next();
@@ -259,7 +260,7 @@ TEST_F(AdjustCupsTest, PositionAgainstAHeldValueOfMinus64) {
 }
 
 TEST_F(AdjustCupsTest, FeedRoundTripAndBeltPitch) {
-  startPrinter("127.0.0.204");
+  startPrinter(loopback(204));
   QueueWalk w;
   w.open(-6);
   w.click("check1Finish");

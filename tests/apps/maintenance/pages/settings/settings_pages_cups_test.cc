@@ -22,10 +22,12 @@
 #include "cups/cupsd_fixture.h"
 #include "emulator/emulator_fixture.h"
 #include "pages_fixture.h"
+#include "support/loopback.h"
 
 namespace qvr::mainte {
 namespace {
 
+using qvr::test::loopback;
 using Command = std::pair<int, std::string>;  // request code, payload hex
 
 class SettingsOnPrinter : public test::CupsTest {
@@ -98,7 +100,7 @@ class SettingsOnPrinter : public test::CupsTest {
 };
 
 TEST_F(SettingsOnPrinter, IpManualSendsTheMethodBeforeTheAddresses) {
-  start("127.0.0.222");
+  start(loopback(222));
   uint8_t assign = 9;
   ASSERT_EQ(NSWizardSheet().getAssign(assign), 0);
   test::PagesWindow w;
@@ -129,7 +131,7 @@ TEST_F(SettingsOnPrinter, IpManualSendsTheMethodBeforeTheAddresses) {
 }
 
 TEST_F(SettingsOnPrinter, IpAutomaticSendsTheFilteredHostName) {
-  start("127.0.0.223");
+  start(loopback(223));
   test::PagesWindow w;
   w.show(pageSetFactory(kIpPagesId)({0}));
   w.find<QButtonGroup>("matrix1Select")->button(1)->click();
@@ -149,7 +151,7 @@ TEST_F(SettingsOnPrinter, IpAutomaticSendsTheFilteredHostName) {
 }
 
 TEST_F(SettingsOnPrinter, CirculationSetsTheClockThenTheScheduleAndShowsItAgain) {
-  start("127.0.0.224");
+  start(loopback(224));
   {
     test::PagesWindow w;
     w.show(pageSetFactory(kCircPagesId)({}));
@@ -178,7 +180,7 @@ TEST_F(SettingsOnPrinter, CirculationSetsTheClockThenTheScheduleAndShowsItAgain)
 // Next on the first step, untouched, acts on the switch-on shown: the time
 // step follows and the printer's schedule is not reset.
 TEST_F(SettingsOnPrinter, ScheduleTasksUntouchedGoToTheTimesAndSendNothing) {
-  start("127.0.0.229");
+  start(loopback(229));
   for (int id : {kCircPagesId, kHumidPagesId}) {
     SCOPED_TRACE(id);
     test::PagesWindow w;
@@ -192,7 +194,7 @@ TEST_F(SettingsOnPrinter, ScheduleTasksUntouchedGoToTheTimesAndSendNothing) {
 }
 
 TEST_F(SettingsOnPrinter, HumidifySendsTheClockThenTheWeekAndShowsItAgain) {
-  start("127.0.0.225");
+  start(loopback(225));
   {
     test::PagesWindow w;
     w.show(pageSetFactory(kHumidPagesId)({}));
@@ -226,7 +228,7 @@ TEST_F(SettingsOnPrinter, HumidifySendsTheClockThenTheWeekAndShowsItAgain) {
 }
 
 TEST_F(SettingsOnPrinter, LogDownloadWritesThePrinterLogByteForByte) {
-  start("127.0.0.226");
+  start(loopback(226));
   const std::string log = writeLog(3u << 20);
   setState({{"printer_log", {{"file", log}, {"chunk_size", 65536}}}});
   test::PagesWindow w;
@@ -248,7 +250,7 @@ TEST_F(SettingsOnPrinter, LogDownloadWritesThePrinterLogByteForByte) {
 // replaces it. In a new minute a cut download leaves nothing. No temporary
 // file stays after any of them, after Back or once the window is gone.
 TEST_F(SettingsOnPrinter, FailedDownloadKeepsTheEarlierLogAndLeavesNoTemporaryFile) {
-  start("127.0.0.230");
+  start(loopback(230));
   const std::string log = writeLog(1u << 20);
   setState({{"printer_log", {{"file", log}, {"chunk_size", 65536}}}});
   const std::string first = contents(log);
@@ -292,7 +294,7 @@ TEST_F(SettingsOnPrinter, FailedDownloadKeepsTheEarlierLogAndLeavesNoTemporaryFi
 }
 
 TEST_F(SettingsOnPrinter, LogFileStaysInTheChosenFolderWhateverTheSerial) {
-  start("127.0.0.227");
+  start(loopback(227));
   setState({{"identity", {{"digits_18_code", "QV7M00000000000001"}, {"serial_number", "../../x"}}},
             {"printer_log", {{"size", 1000}, {"seed", 3}}}});
   test::PagesWindow w;
@@ -305,7 +307,7 @@ TEST_F(SettingsOnPrinter, LogFileStaysInTheChosenFolderWhateverTheSerial) {
 }
 
 TEST_F(SettingsOnPrinter, RefusalsShowTheirAlertAndKeepTheStep) {
-  start("127.0.0.228");
+  start(loopback(228));
   // The printer refuses its clock: no schedule goes out.
   test::PagesWindow circ;
   circ.show(pageSetFactory(kCircPagesId)({}));
