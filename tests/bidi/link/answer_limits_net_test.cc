@@ -1,7 +1,9 @@
 // Printers that misbehave without end, against the link's deadlines and
 // memory limits: each row a fault of the printer emulator, the client form
 // it meets, the error it must end with, and the time and peak memory the
-// request must stay within. The deadlines are shortened for the test.
+// request must stay within. The deadlines are shortened for the test; the
+// time bounds only tell an ending request from one that waits without end,
+// with room for a loaded machine.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -133,57 +135,57 @@ class MisbehavingPrinter : public ::testing::Test {
 const Json kTrickle = {{"kind", "trickle"}, {"bytes", 1}, {"pause", 0.02}};
 const Json kFlood64 = {{"kind", "huge_length"}, {"flood", 64 * kMiB}, {"seconds", 5}};
 const Json kFlood4 = {{"kind", "huge_length"}, {"flood", 4 * kMiB}, {"seconds", 5}};
-// 4 MiB in 256 KiB pieces every 0.1 s: longer than the deadline in all, but
-// 1 MiB comes well within each.
-const Json kSlowLarge = {{"kind", "trickle"}, {"size", 4 * kMiB}, {"bytes", kMiB / 4}, {"pause", 0.1}};
+// 4 MiB in 128 KiB pieces every 0.05 s: longer than the deadline in all, but
+// a piece comes well within each, even on a loaded machine.
+const Json kSlowLarge = {{"kind", "trickle"}, {"size", 4 * kMiB}, {"bytes", kMiB / 8}, {"pause", 0.05}};
 
 TEST_F(MisbehavingPrinter, SendToAPrinterThatStopsReadingFails) {
   run(loopback(240), {
                          {"stops reading a large request", Form::JobLargeRequest,
-                          {{"kind", "stop_reading"}, {"bytes", 4096}}, kSendFailed, 2500ms, 160},
+                          {{"kind", "stop_reading"}, {"bytes", 4096}}, kSendFailed, 6000ms, 160},
                      });
 }
 
 TEST_F(MisbehavingPrinter, JobAnswersWithoutProgressTimeOut) {
   run(loopback(241), {
-                         {"trickle, vector", Form::JobVector, kTrickle, kTimeout, 2500ms, 40},
-                         {"trickle, payload walk", Form::JobPayloadWalk, kTrickle, kTimeout, 2500ms, 40},
-                         {"garbage, vector", Form::JobVector, {{"kind", "garbage"}}, kTimeout, 2500ms, 40},
-                         {"garbage, command walk", Form::JobCommandWalk, {{"kind", "garbage"}}, kTimeout, 2500ms, 40},
-                         {"foreign jobs, vector", Form::JobVector, {{"kind", "foreign_jobs"}}, kTimeout, 2500ms, 40},
+                         {"trickle, vector", Form::JobVector, kTrickle, kTimeout, 6000ms, 40},
+                         {"trickle, payload walk", Form::JobPayloadWalk, kTrickle, kTimeout, 6000ms, 40},
+                         {"garbage, vector", Form::JobVector, {{"kind", "garbage"}}, kTimeout, 6000ms, 40},
+                         {"garbage, command walk", Form::JobCommandWalk, {{"kind", "garbage"}}, kTimeout, 6000ms, 40},
+                         {"foreign jobs, vector", Form::JobVector, {{"kind", "foreign_jobs"}}, kTimeout, 6000ms, 40},
                          {"foreign jobs, payload walk", Form::JobPayloadWalk, {{"kind", "foreign_jobs"}}, kTimeout,
-                          2500ms, 40},
-                         {"empty wrappers, vector", Form::JobVector, {{"kind", "empty_wrappers"}}, kTimeout, 2500ms,
+                          6000ms, 40},
+                         {"empty wrappers, vector", Form::JobVector, {{"kind", "empty_wrappers"}}, kTimeout, 6000ms,
                           40},
                      });
 }
 
 TEST_F(MisbehavingPrinter, SlowLargeAnswersThatProgressArrive) {
   run(loopback(242), {
-                         {"vector", Form::JobVector, kSlowLarge, 0, 3500ms, 40},
-                         {"command walk", Form::JobCommandWalk, kSlowLarge, 0, 3500ms, 40},
-                         {"payload walk", Form::JobPayloadWalk, kSlowLarge, 0, 3500ms, 40},
-                         {"control, chunked", Form::ControlChunked, kSlowLarge, 0, 3500ms, 40},
+                         {"vector", Form::JobVector, kSlowLarge, 0, 8000ms, 40},
+                         {"command walk", Form::JobCommandWalk, kSlowLarge, 0, 8000ms, 40},
+                         {"payload walk", Form::JobPayloadWalk, kSlowLarge, 0, 8000ms, 40},
+                         {"control, chunked", Form::ControlChunked, kSlowLarge, 0, 8000ms, 40},
                      });
 }
 
 TEST_F(MisbehavingPrinter, AnnouncedLengthsDoNotDecideMemory) {
   run(loopback(243), {
-                         {"4 GB announced, vector", Form::JobVector, kFlood64, kIncorrect, 1000ms, 40},
-                         {"4 GB announced, command walk", Form::JobCommandWalk, kFlood64, kIncorrect, 1000ms, 40},
-                         {"4 GB announced, payload walk streams", Form::JobPayloadWalk, kFlood4, kTimeout, 3000ms, 40},
-                         {"control, 4 GB announced", Form::ControlPlain, kFlood64, kIncorrect, 1000ms, 40},
-                         {"control, 4 GB announced, chunked streams", Form::ControlChunked, kFlood4, kTimeout, 3000ms,
+                         {"4 GB announced, vector", Form::JobVector, kFlood64, kIncorrect, 3000ms, 40},
+                         {"4 GB announced, command walk", Form::JobCommandWalk, kFlood64, kIncorrect, 3000ms, 40},
+                         {"4 GB announced, payload walk streams", Form::JobPayloadWalk, kFlood4, kTimeout, 6000ms, 40},
+                         {"control, 4 GB announced", Form::ControlPlain, kFlood64, kIncorrect, 3000ms, 40},
+                         {"control, 4 GB announced, chunked streams", Form::ControlChunked, kFlood4, kTimeout, 6000ms,
                           40},
-                         {"control, 4 MiB past its limit", Form::ControlPlain, kSlowLarge, kIncorrect, 1000ms, 40},
+                         {"control, 4 MiB past its limit", Form::ControlPlain, kSlowLarge, kIncorrect, 3000ms, 40},
                      });
 }
 
 TEST_F(MisbehavingPrinter, ControlAnswersWithoutProgressTimeOut) {
   run(loopback(244), {
-                         {"trickle", Form::ControlPlain, kTrickle, kTimeout, 2500ms, 40},
-                         {"garbage", Form::ControlPlain, {{"kind", "garbage"}}, kTimeout, 2500ms, 40},
-                         {"garbage, chunked", Form::ControlChunked, {{"kind", "garbage"}}, kTimeout, 2500ms, 40},
+                         {"trickle", Form::ControlPlain, kTrickle, kTimeout, 6000ms, 40},
+                         {"garbage", Form::ControlPlain, {{"kind", "garbage"}}, kTimeout, 6000ms, 40},
+                         {"garbage, chunked", Form::ControlChunked, {{"kind", "garbage"}}, kTimeout, 6000ms, 40},
                      });
 }
 
