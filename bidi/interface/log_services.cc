@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <new>
+#include <optional>
 #include <string>
 
 #include "bidi/interface/log_data.h"
 #include "include/qvbidi.h"
 #include "include/qvr7m_log.h"
+#include "platform/replacement_file.h"
 
 namespace {
 
@@ -47,8 +49,8 @@ bool namesADescriptor(const std::string& path) {
 class LogOutput {
  public:
   ~LogOutput() {
-    if (log.file) std::fclose(log.file);
-    discard();
+    // The replacement file closes its own file.
+    if (log.file && !replacement_) std::fclose(log.file);
   }
 
   // Opens the output for path; false when it (or the temporary file beside
@@ -60,17 +62,8 @@ class LogOutput {
       // Replacing a file the caller could not write would bypass its mode.
       char real[PATH_MAX];
       if (::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0 || !::realpath(path, real)) return false;
-      target_ = real;
-      temp_ = target_.substr(0, target_.rfind('/') + 1) + "." + target_.substr(target_.rfind('/') + 1) + ".XXXXXX";
-      const int fd = ::mkostemp(temp_.data(), O_CLOEXEC);
-      if (fd < 0) {
-        temp_.clear();
-        return false;
-      }
-      // A file system without modes keeps its own: nothing to mend there.
-      (void)::fchmod(fd, existing.st_mode & 07777);
-      log.file = ::fdopen(fd, "wb");
-      if (!log.file) ::close(fd);
+      replacement_.emplace(real, existing.st_mode & 07777);
+      log.file = replacement_->file();
       return log.file != nullptr;
     }
     // Close-on-exec: a host that starts programs must not hand them the log.
@@ -82,24 +75,18 @@ class LogOutput {
   // over the old one. Returns 0 or -2502 (a write, the close or the rename
   // failed); a failed or partial log leaves the old file as it was.
   int finish(bool whole) {
-    const int closed = qvr::log::closeLogChunkFile(log);
-    if (temp_.empty()) return closed;
-    if (closed != 0 || !whole) return closed;
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) return QVLOG_ERR_LOG_FILE;
-    temp_.clear();
-    return 0;
+    if (!replacement_) return qvr::log::closeLogChunkFile(log);
+    const bool written = log.file && !log.failed && std::fflush(log.file) == 0 && !std::ferror(log.file);
+    log.file = nullptr;
+    if (!written) return QVLOG_ERR_LOG_FILE;
+    if (!whole) return 0;  // the temporary file goes with the replacement
+    return replacement_->commit() ? 0 : QVLOG_ERR_LOG_FILE;
   }
 
   qvr::log::LogChunkFile log;
 
  private:
-  void discard() {
-    if (!temp_.empty()) ::unlink(temp_.c_str());
-    temp_.clear();
-  }
-
-  std::string target_;
-  std::string temp_;  // the temporary file while it exists
+  std::optional<qvr::platform::ReplacementFile> replacement_;  // replacing an existing file
 };
 
 }  // namespace

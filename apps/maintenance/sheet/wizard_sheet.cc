@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "apps/maintenance/sheet/replacement_file.h"
+#include "platform/replacement_file.h"
 #include "apps/maintenance/sheet/sheet_rules.h"
 
 namespace qvr::mainte {
@@ -423,7 +423,7 @@ int NSWizardSheet::getLog(const std::string& path, const LogProgress& progress) 
   }
   // The log goes to a temporary file beside path and replaces path only
   // when whole: a failed download leaves an earlier log in place.
-  ReplacementFile target(path);
+  platform::ReplacementFile target(path);
   if (target.file() == nullptr) return wizard::kCodeOsError;
   bool writeFailed = false;
   int code = despiteOpen([&](QvBidiWrap& w) {

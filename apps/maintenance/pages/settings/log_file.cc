@@ -4,7 +4,7 @@
 #include <system_error>
 #include <vector>
 
-#include "apps/maintenance/sheet/replacement_file.h"
+#include "platform/replacement_file.h"
 
 namespace qvr::mainte {
 namespace {
@@ -48,7 +48,7 @@ std::string logFileName(std::string_view serial, std::time_t now) {
 }
 
 bool isCreateFile(const std::string& path) {
-  return canCreateFileBeside(path);
+  return platform::canCreateFileBeside(path);
 }
 
 std::string defaultLogFolder(const std::string& desktop, const std::string& home) {

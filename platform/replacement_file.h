@@ -3,17 +3,21 @@
 // name as it was, and no temporary file stays behind.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdio>
+#include <optional>
 #include <string>
 
-namespace qvr::mainte {
+namespace qvr::platform {
 
 class ReplacementFile {
  public:
   // Creates a new, empty temporary file in the folder of `path`, with the
-  // mode a new file gets there (0666 less the umask). file() is null when
+  // mode a new file gets there (0666 less the umask), or with `mode` when one
+  // is given (the mode of the file it is to replace). file() is null when
   // that failed. `path` itself is not touched.
-  explicit ReplacementFile(std::string path);
+  explicit ReplacementFile(std::string path, std::optional<mode_t> mode = std::nullopt);
   // Removes the temporary file unless it was committed.
   ~ReplacementFile();
   ReplacementFile(const ReplacementFile&) = delete;
@@ -41,4 +45,4 @@ class ReplacementFile {
 // touched and no file is left.
 bool canCreateFileBeside(const std::string& path);
 
-}  // namespace qvr::mainte
+}  // namespace qvr::platform

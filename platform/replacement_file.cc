@@ -1,13 +1,14 @@
-#include "apps/maintenance/sheet/replacement_file.h"
+#include "platform/replacement_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <random>
 #include <utility>
 
-namespace qvr::mainte {
+namespace qvr::platform {
 namespace {
 
 constexpr int kAttempts = 100;
@@ -25,7 +26,7 @@ std::string temporaryName(const std::string& path, std::mt19937& random) {
 
 }  // namespace
 
-ReplacementFile::ReplacementFile(std::string path) : path_(std::move(path)) {
+ReplacementFile::ReplacementFile(std::string path, std::optional<mode_t> mode) : path_(std::move(path)) {
   if (path_.empty()) return;
   std::mt19937 random(std::random_device{}());
   for (int i = 0; i < kAttempts; ++i) {
@@ -35,6 +36,8 @@ ReplacementFile::ReplacementFile(std::string path) : path_(std::move(path)) {
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return;
+    // A file system without modes keeps its own: nothing to mend there.
+    if (mode) (void)::fchmod(fd, *mode);
     file_ = ::fdopen(fd, "wb");
     if (file_ == nullptr) {
       ::close(fd);
@@ -79,4 +82,4 @@ bool canCreateFileBeside(const std::string& path) {
   return probe.file() != nullptr;
 }
 
-}  // namespace qvr::mainte
+}  // namespace qvr::platform
