@@ -135,8 +135,7 @@ class MisbehavingPrinter : public ::testing::Test {
 const Json kTrickle = {{"kind", "trickle"}, {"bytes", 1}, {"pause", 0.02}};
 const Json kFlood64 = {{"kind", "huge_length"}, {"flood", 64 * kMiB}, {"seconds", 5}};
 const Json kFlood4 = {{"kind", "huge_length"}, {"flood", 4 * kMiB}, {"seconds", 5}};
-// 4 MiB in 128 KiB pieces every 0.05 s: longer than the deadline in all, but
-// a piece comes well within each, even on a loaded machine.
+// 4 MiB in 128 KiB pieces: more than the plain control parse may hold.
 const Json kSlowLarge = {{"kind", "trickle"}, {"size", 4 * kMiB}, {"bytes", kMiB / 8}, {"pause", 0.05}};
 
 TEST_F(MisbehavingPrinter, SendToAPrinterThatStopsReadingFails) {
@@ -160,12 +159,19 @@ TEST_F(MisbehavingPrinter, JobAnswersWithoutProgressTimeOut) {
                      });
 }
 
+// An answer that takes longer than the progress deadline but brings each
+// mebibyte in a sixth of it: 8 MiB in 256 KiB pieces every 0.1 s, against a
+// deadline of 2.4 s. A scheduler that stretches the emulator's pauses
+// several times over (an oversubscribed test run) still lands a mebibyte in
+// time, and the whole answer only grows longer than the deadline.
 TEST_F(MisbehavingPrinter, SlowLargeAnswersThatProgressArrive) {
+  setLinkDeadlines({2400ms, kWriteStall});
+  const Json slow = {{"kind", "trickle"}, {"size", 8 * kMiB}, {"bytes", kMiB / 4}, {"pause", 0.1}};
   run(loopback(242), {
-                         {"vector", Form::JobVector, kSlowLarge, 0, 8000ms, 40},
-                         {"command walk", Form::JobCommandWalk, kSlowLarge, 0, 8000ms, 40},
-                         {"payload walk", Form::JobPayloadWalk, kSlowLarge, 0, 8000ms, 40},
-                         {"control, chunked", Form::ControlChunked, kSlowLarge, 0, 8000ms, 40},
+                         {"vector", Form::JobVector, slow, 0, 20000ms, 64},
+                         {"command walk", Form::JobCommandWalk, slow, 0, 20000ms, 64},
+                         {"payload walk", Form::JobPayloadWalk, slow, 0, 20000ms, 64},
+                         {"control, chunked", Form::ControlChunked, slow, 0, 20000ms, 64},
                      });
 }
 
