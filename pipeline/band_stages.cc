@@ -15,6 +15,7 @@
 #include "pipeline/colour/colour_handles.h"
 #include "pipeline/colour/colour_match.h"
 #include "pipeline/colour/transparent_colour.h"
+#include "pipeline/halftone/error_diffusion_variable.h"
 #include "pipeline/halftone/halftone_dispatcher.h"
 #include "pipeline/options/print_submode.h"
 #include "pipeline/white_choke.h"
@@ -255,8 +256,11 @@ void halftonePiece(void* context, int index) {
 // lines in order on this thread (generators, serpentine phase), then the
 // planes run as pieces of their own. Failures come back in the order the
 // worker path reports them: white first, then the colour groups.
+// With beside (the stage runs on a thread of its own, beside the colour and
+// choke stages of the next rows on the pool) the planes go through the
+// whole-row kernel as one piece on the calling thread wherever they can.
 int halftoneBandOnPool(_MAKE_NLINE_PARAM& m, _LINE_ORDERING_DATA* in, _LINE_ORDERING_DATA* out, int rows,
-                       uint32_t vertical, int64_t pageRow) {
+                       uint32_t vertical, int64_t pageRow, bool beside) {
   m.bandLines.clear();
   m.bandLines.reserve(2 * static_cast<size_t>(rows));
   int counter = 0;
@@ -293,7 +297,7 @@ int halftoneBandOnPool(_MAKE_NLINE_PARAM& m, _LINE_ORDERING_DATA* in, _LINE_ORDE
   // whole-row kernel together, where the kernel in use has one: one piece
   // takes about 1.5 times as long as a pair of planes, so it gains once the
   // pairs need a second round on the pool.
-  if (planesPerPiece > 1 && static_cast<int>(m.pieces.size()) > m.pool->threads()) {
+  if (beside || (planesPerPiece > 1 && static_cast<int>(m.pieces.size()) > m.pool->threads())) {
     m.joinedCount = 0;
     for (int g = 0; g < count; ++g) m.joined[m.joinedCount++] = &m.ranges[groups[g].range];
     if (qvr::canJoinBandRanges(m.joined, m.joinedCount)) {
@@ -301,7 +305,11 @@ int halftoneBandOnPool(_MAKE_NLINE_PARAM& m, _LINE_ORDERING_DATA* in, _LINE_ORDE
       m.pieces.emplace_back(kJoinedRanges, 0);
     }
   }
-  m.pool->run(static_cast<int>(m.pieces.size()), halftonePiece, &m);
+  if (beside && m.pieces.size() == 1) {
+    halftonePiece(&m, 0);
+  } else {
+    m.pool->run(static_cast<int>(m.pieces.size()), halftonePiece, &m);
+  }
   if (results[3] < 0) return results[3];
   for (int g = 0; g < 3; ++g) {
     if (results[g] < 0) return results[g];
@@ -316,6 +324,33 @@ namespace qvr {
 WorkPool* bandPool(void* maker) {
   _MAKE_NLINE_PARAM* m = makerOf(maker);
   return m ? m->pool.get() : nullptr;
+}
+
+bool halftoneRunsBeside(void* maker) {
+  _MAKE_NLINE_PARAM* m = makerOf(maker);
+  if (!m || !m->pool || !m->binarization) return false;
+  const BINARIZATION_TYPE type = m->binarization->type;
+  return (type == BINARIZATION_ED_EQUAL || type == BINARIZATION_ED_VARIABLE) && errdiffRowKernel();
+}
+
+int64_t takeHalftoneRows(void* maker, int rows) {
+  _MAKE_NLINE_PARAM* m = makerOf(maker);
+  if (!m) return 0;
+  const int64_t pageRow = m->pageRow;
+  if (rows > 0) m->pageRow += rows;
+  return pageRow;
+}
+
+int halftoneTakenRows(void* maker, _LINE_ORDERING_DATA* chokeBand, _LINE_ORDERING_DATA* halftoneBand, int rows,
+                      uint32_t vertical, int64_t pageRow) {
+  _MAKE_NLINE_PARAM* m = makerOf(maker);
+  if (!m || !m->pool) return bands::kBandInvalid;
+  if (rows < 1) return 0;
+  try {
+    return halftoneBandOnPool(*m, chokeBand, halftoneBand, rows, vertical, pageRow, true);
+  } catch (...) {
+    return bands::kNoResources;
+  }
 }
 
 }  // namespace qvr
@@ -503,7 +538,7 @@ int ZEMake_N_BlockData_Bin(void* maker, _LINE_ORDERING_DATA* chokeBand, _LINE_OR
   m->pageRow += rows;
   if (m->pool) {
     try {
-      return halftoneBandOnPool(*m, chokeBand, halftoneBand, rows, resolution.vertical, pageRow);
+      return halftoneBandOnPool(*m, chokeBand, halftoneBand, rows, resolution.vertical, pageRow, false);
     } catch (...) {
       return bands::kNoResources;
     }

@@ -89,6 +89,21 @@ class WorkPool;
 // processor count; none with one thread or sequential workers), or null.
 WorkPool* bandPool(void* maker);
 
+// The halftone stage on a thread of its own, beside the colour and choke
+// stages of the rows after it (which keep the pool): true when the maker has
+// a pool and error diffusion whose whole-row kernel takes every plane of a
+// line in one piece, so one thread does the stage at its least CPU.
+bool halftoneRunsBeside(void* maker);
+// Claims the next `rows` rows for the halftone stage, in page order on the
+// thread that runs the colour stage, and returns the page position of the
+// first (what ZEMake_N_BlockData_Bin takes itself).
+int64_t takeHalftoneRows(void* maker, int rows);
+// The halftone stage of rows claimed by takeHalftoneRows: the lines of
+// ZEMake_N_BlockData_Bin, made on the calling thread where the planes join.
+// Calls must come one at a time and in the order the rows were claimed.
+int halftoneTakenRows(void* maker, _LINE_ORDERING_DATA* chokeBand, _LINE_ORDERING_DATA* halftoneBand, int rows,
+                      uint32_t vertical, int64_t pageRow);
+
 // Returns how many halftone lines the row at page position pageRow yields at
 // vertical resolution code `vertical`: 1 at 600 dpi, 2 at 300/1200 dpi, and at
 // 900 dpi 2 for odd page positions, else 1.

@@ -17,6 +17,7 @@
 #include "pipeline/base/line_ordering.h"
 #include "pipeline/colour/colour_handles.h"
 #include "pipeline/colour/trans_file.h"
+#include "pipeline/halftone_thread.h"
 #include "pipeline/jobdata/job_writer.h"
 #include "pipeline/jobdata/line_sender.h"
 #include "pipeline/jobdata/preview_image.h"
@@ -108,6 +109,14 @@ struct _IMG_PROCESS_PARAM {
   LineBuffer colourBand;    // one slice of rows
   LineBuffer chokeBand;     // one slice of rows
   LineBuffer halftoneBand;  // two lines per row of a slice
+  // With the halftone stage on its own thread: the slice it works on while
+  // the band loop fills the other (choke lines and halftone lines of the
+  // slices in turn), and the thread, once the job has started it.
+  LineBuffer chokeBand2;
+  LineBuffer halftoneBand2;
+  std::unique_ptr<qvr::HalftoneThread> halftoneThread;
+  bool halftoneBeside = false;  // decided at the first band
+  bool halftoneDecided = false;
   // Lines of a band prepared on the pool before they are sent in order:
   // chunk lines x halftone layers, and one zlib stream per piece.
   std::vector<qvr::PreparedLine> prepared;
@@ -213,7 +222,8 @@ void preparePiece(void* context, int piece) {
 
 // sendBand with the lines' coding on the pool: chunk by chunk the lines are
 // prepared side by side, then sent in order, as sendOutputLine sends them.
-int sendBandOnPool(_IMG_PROCESS_PARAM& h, qvr::WorkPool& pool, int rows, int64_t firstLine, int8_t lineFlag) {
+int sendBandOnPool(_IMG_PROCESS_PARAM& h, qvr::WorkPool& pool, _LINE_ORDERING_DATA* halftoneLines,
+                   _LINE_ORDERING_DATA* chokeLines, int rows, int64_t firstLine, int8_t lineFlag) {
   const FluidRhythm fluid = fluidRhythm(h);
   const int layers = fluid.on ? h.layerCount - 1 : h.layerCount;
   const uint32_t vertical = h.output.resolution.vertical;
@@ -232,11 +242,11 @@ int sendBandOnPool(_IMG_PROCESS_PARAM& h, qvr::WorkPool& pool, int rows, int64_t
   }
   int row = 0, lineOfRow = 0;  // the source row of the next line to send
   for (int start = 0; start < total; start += chunk) {
-    PrepareChunk c{&h, &h.halftoneBand.lines[start], std::min(chunk, total - start), 0, layers};
+    PrepareChunk c{&h, &halftoneLines[start], std::min(chunk, total - start), 0, layers};
     c.pieces = std::min(pool.threads(), c.count);
     pool.run(c.pieces, preparePiece, &c);
     for (int k = 0; k < c.count; ++k) {
-      _LINE_ORDERING_DATA* source = &h.chokeBand.lines[row];
+      _LINE_ORDERING_DATA* source = &chokeLines[row];
       if (++lineOfRow == qvr::outputLinesOfRow(vertical, firstLine + row)) ++row, lineOfRow = 0;
       const int64_t j = h.outputLines++;
       if (ZEGetInvalid_LineOrderingData(&c.lines[k])) continue;
@@ -253,33 +263,132 @@ int sendBandOnPool(_IMG_PROCESS_PARAM& h, qvr::WorkPool& pool, int rows, int64_t
   return 0;
 }
 
-// Sends the halftone lines of a band of `rows` rows starting at page line
-// firstLine: the rows yield one or two lines each, in the layout the halftone
-// stage used.
-int sendBand(_IMG_PROCESS_PARAM& h, int rows, int64_t firstLine, int8_t lineFlag) {
+// Sends the halftone lines of a slice of `rows` rows starting at page line
+// firstLine (made from chokeLines): the rows yield one or two lines each, in
+// the layout the halftone stage used.
+int sendBand(_IMG_PROCESS_PARAM& h, _LINE_ORDERING_DATA* halftoneLines, _LINE_ORDERING_DATA* chokeLines, int rows,
+             int64_t firstLine, int8_t lineFlag) {
   if (h.layerCount < 1) return 0;
-  if (qvr::WorkPool* pool = qvr::bandPool(h.maker)) return sendBandOnPool(h, *pool, rows, firstLine, lineFlag);
+  if (qvr::WorkPool* pool = qvr::bandPool(h.maker)) {
+    return sendBandOnPool(h, *pool, halftoneLines, chokeLines, rows, firstLine, lineFlag);
+  }
   const FluidRhythm fluid = fluidRhythm(h);
   const uint32_t vertical = h.output.resolution.vertical;
   int j = 0;
   for (int row = 0; row < rows; ++row) {
     const int lines = qvr::outputLinesOfRow(vertical, firstLine + row);
     for (int k = 0; k < lines; ++k, ++j) {
-      const int r = sendOutputLine(h, fluid, &h.halftoneBand.lines[j], &h.chokeBand.lines[row], lineFlag);
+      const int r = sendOutputLine(h, fluid, &halftoneLines[j], &chokeLines[row], lineFlag);
       if (r < 0) return r;
     }
   }
   return 0;
 }
 
-// Grows the line buffers for a band of r rows (one slice of them); false when
-// memory is short.
+// Decides at the job's first band whether its halftone stage runs on a
+// thread of its own, and starts that thread; without one to be had the
+// stages run in turn.
+void decideHalftoneThread(_IMG_PROCESS_PARAM& h) {
+  if (h.halftoneDecided) return;
+  h.halftoneDecided = true;
+  if (!qvr::halftoneThreadInUse() || !qvr::halftoneRunsBeside(h.maker)) return;
+  try {
+    h.halftoneThread = std::make_unique<qvr::HalftoneThread>();
+    h.halftoneBeside = true;
+  } catch (...) {
+    h.halftoneThread.reset();
+  }
+}
+
+// Grows the line buffers for a band of r rows (one slice of them, and a
+// second set of choke and halftone lines for the halftone thread); false
+// when memory is short.
 bool reserveBands(_IMG_PROCESS_PARAM& h, int rows) {
   if (rows > INT32_MAX / 2) return false;
   const int slice = std::min(rows, kSliceRows);
+  decideHalftoneThread(h);
   return h.colourBand.reserve(slice, h.width, h.inkCount, h.colourCount, true) &&
          h.chokeBand.reserve(slice, h.width, h.inkCount, h.colourCount, true) &&
-         h.halftoneBand.reserve(2 * slice, h.halftoneWidth, h.inkCount, h.colourCount, false);
+         h.halftoneBand.reserve(2 * slice, h.halftoneWidth, h.inkCount, h.colourCount, false) &&
+         (!h.halftoneBeside || (h.chokeBand2.reserve(slice, h.width, h.inkCount, h.colourCount, true) &&
+                                h.halftoneBand2.reserve(2 * slice, h.halftoneWidth, h.inkCount, h.colourCount, false)));
+}
+
+// The slice the halftone thread has in hand: whatever way the band loop
+// leaves, the thread is done with the line buffers first.
+class SliceInHand {
+ public:
+  explicit SliceInHand(qvr::HalftoneThread& thread) : thread_(thread) {}
+  ~SliceInHand() {
+    if (busy_) thread_.wait();
+  }
+  SliceInHand(const SliceInHand&) = delete;
+  SliceInHand& operator=(const SliceInHand&) = delete;
+
+  void start(const qvr::HalftoneSlice& slice) {
+    thread_.start(slice);
+    busy_ = true;
+  }
+  // The stage's code for the slice in hand (0 when none is).
+  int finish() {
+    if (!busy_) return 0;
+    busy_ = false;
+    return thread_.wait();
+  }
+
+ private:
+  qvr::HalftoneThread& thread_;
+  bool busy_ = false;
+};
+
+// runBand with the halftone stage on its thread: while it makes the lines
+// of slice k, this thread sends those of slice k - 1 and runs the colour and
+// choke stages of slice k + 1. The two sets of choke and halftone lines take
+// the slices in turn. Every stage still takes its slices in page order, so
+// the bytes are those of the stages in turn.
+int runSlicesBeside(_IMG_PROCESS_PARAM& h, const uint8_t* rgb, const uint8_t* mask, const uint8_t* colourSpecial,
+                    uint32_t firstLine, int rows, int8_t lineFlag, int8_t colourFlag) {
+  LineBuffer* chokeBands[2] = {&h.chokeBand, &h.chokeBand2};
+  LineBuffer* halftoneBands[2] = {&h.halftoneBand, &h.halftoneBand2};
+  const size_t w = static_cast<size_t>(h.width);
+  const int slice = std::min({h.colourBand.count, h.chokeBand.count, h.chokeBand2.count, h.halftoneBand.count / 2,
+                              h.halftoneBand2.count / 2});
+  if (slice < 1) return ip::kNoMemory;
+  struct Sent {
+    int rows = 0;
+    int line = 0;
+    int set = 0;
+  };
+  Sent previous;  // rows 0: nothing to send yet
+  SliceInHand inHand(*h.halftoneThread);
+  int r = 0;
+  int set = 0;
+  for (int start = 0; start < rows; start += slice, set ^= 1) {
+    const int n = std::min(slice, rows - start);
+    const size_t at = static_cast<size_t>(start) * w;
+    const int line = static_cast<int>(firstLine) + start;
+    r = ZEMake_N_BlockData_CMYK(h.maker, rgb ? rgb + at * 3 : nullptr, mask ? mask + at : nullptr,
+                                colourSpecial ? colourSpecial + at * 2 : nullptr, line, n, h.colourBand.lines,
+                                colourFlag);
+    if (r < 0) return r;
+    r = ZEMake_N_BlockData_Cut(h.maker, h.colourBand.lines, chokeBands[set]->lines, n);
+    if (r < 0) return r;
+    const int64_t pageRow = qvr::takeHalftoneRows(h.maker, n);
+    r = inHand.finish();
+    if (r < 0) return r;
+    inHand.start({h.maker, chokeBands[set]->lines, halftoneBands[set]->lines, n, h.output.resolution.vertical, pageRow});
+    if (previous.rows > 0) {
+      r = sendBand(h, halftoneBands[previous.set]->lines, chokeBands[previous.set]->lines, previous.rows,
+                   previous.line, lineFlag);
+      if (r < 0) return r;
+    }
+    previous = {n, line, set};
+  }
+  r = inHand.finish();
+  if (r < 0) return r;
+  if (previous.rows == 0) return 0;
+  return sendBand(h, halftoneBands[previous.set]->lines, chokeBands[previous.set]->lines, previous.rows,
+                  previous.line, lineFlag);
 }
 
 // The band stages and the sending of one band whose pixels are ready, slice
@@ -292,6 +401,7 @@ int runBand(_IMG_PROCESS_PARAM& h, const uint8_t* rgb, const uint8_t* mask, cons
     if (r < 0) return r;
   }
   const uint8_t* colourSpecial = IsSpFlPrintMode(h.print.subMode) ? special : nullptr;
+  if (h.halftoneBeside) return runSlicesBeside(h, rgb, mask, colourSpecial, firstLine, rows, lineFlag, colourFlag);
   const size_t w = static_cast<size_t>(h.width);
   const int slice = std::min({h.colourBand.count, h.chokeBand.count, h.halftoneBand.count / 2});
   if (slice < 1) return ip::kNoMemory;
@@ -307,7 +417,7 @@ int runBand(_IMG_PROCESS_PARAM& h, const uint8_t* rgb, const uint8_t* mask, cons
     if (r < 0) return r;
     r = ZEMake_N_BlockData_Bin(h.maker, h.chokeBand.lines, h.halftoneBand.lines, n, h.output.resolution);
     if (r < 0) return r;
-    r = sendBand(h, n, line, lineFlag);
+    r = sendBand(h, h.halftoneBand.lines, h.chokeBand.lines, n, line, lineFlag);
     if (r < 0) return r;
   }
   return 0;
@@ -504,6 +614,7 @@ int releaseHandle(_IMG_PROCESS_PARAM* h) {
   auto keep = [&](int r) {
     if (r < 0) result = r;
   };
+  h->halftoneThread.reset();
   if (liveHandle(h->maker)) keep(CloseZEMakeNLineParam(h->maker));
   for (int i = 0; i < kMaxStreams; ++i) {
     if (i < qvr::kMaxLayers && liveHandle(h->senders[i])) keep(CloseZESetNLineParam(h->senders[i]));

@@ -15,6 +15,7 @@
 #include "pipeline/band_workers.h"
 #include "pipeline/colour/trans_file.h"
 #include "pipeline/halftone/error_diffusion_variable.h"
+#include "pipeline/halftone_thread.h"
 #include "pipeline/jobdata/job_sink.h"
 #include "pipeline/jobdata/job_writer.h"
 #include "tests/pipeline/colour_fixture.h"
@@ -389,14 +390,29 @@ TEST_F(ImageProcessTest, BandsTallerThanTheLineBuffersGiveTheJobOfShortBands) {
     v.change(o);
     const Job job = jobOf(o);
     const std::vector<uint8_t> pixels = v.entry == Entry::kRgb ? rgb : toRgba(rgb, kWidth);
-    for (const char* threads : {"1", "2"}) {
-      SCOPED_TRACE(threads);
-      ThreadsOverride pool(threads);
+    std::vector<uint8_t> reference;
+    {
+      ThreadsOverride pool("1");
       const RunResult shortBands = runPage(job, pixels, kWidth, kTall, 8, v.entry);
       ASSERT_EQ(shortBands.openErr, 0);
       ASSERT_TRUE(walkJob(shortBands.bytes).ok);
-      EXPECT_TRUE(runPage(job, pixels, kWidth, kTall, kTall, v.entry).bytes == shortBands.bytes);
-      EXPECT_TRUE(runPage(job, pixels, kWidth, kTall, 100, v.entry).bytes == shortBands.bytes);
+      reference = shortBands.bytes;
+      EXPECT_TRUE(runPage(job, pixels, kWidth, kTall, kTall, v.entry).bytes == reference);
+      EXPECT_TRUE(runPage(job, pixels, kWidth, kTall, 100, v.entry).bytes == reference);
+    }
+    // With a pool the halftone stage of a slice runs on its own thread beside
+    // the next slice's colour and choke and the previous slice's sending, or
+    // the stages take each slice in turn.
+    for (const char* threads : {"2", "8"}) {
+      ThreadsOverride pool(threads);
+      for (bool beside : {true, false}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads, halftone thread " << beside);
+        qvr::useHalftoneThread(beside);
+        for (int bandRows : {8, 100, kTall}) {
+          EXPECT_TRUE(runPage(job, pixels, kWidth, kTall, bandRows, v.entry).bytes == reference) << bandRows;
+        }
+      }
+      qvr::useHalftoneThread(true);
     }
   }
 }
