@@ -256,6 +256,14 @@ void halftonePiece(void* context, int index) {
 // lines in order on this thread (generators, serpentine phase), then the
 // planes run as pieces of their own. Failures come back in the order the
 // worker path reports them: white first, then the colour groups.
+// Whether every plane of a line goes through the whole-row error-diffusion
+// kernel in one piece.
+bool halftoneJoins(const _MAKE_NLINE_PARAM& m) {
+  if (!liveHandle(m.binarization)) return false;
+  const BINARIZATION_TYPE type = m.binarization->type;
+  return (type == BINARIZATION_ED_EQUAL || type == BINARIZATION_ED_VARIABLE) && qvr::errdiffRowKernel();
+}
+
 // With beside (the stage runs on a thread of its own, beside the colour and
 // choke stages of the next rows on the pool) the planes go through the
 // whole-row kernel as one piece on the calling thread wherever they can.
@@ -328,9 +336,7 @@ WorkPool* bandPool(void* maker) {
 
 bool halftoneRunsBeside(void* maker) {
   _MAKE_NLINE_PARAM* m = makerOf(maker);
-  if (!m || !m->pool || !m->binarization) return false;
-  const BINARIZATION_TYPE type = m->binarization->type;
-  return (type == BINARIZATION_ED_EQUAL || type == BINARIZATION_ED_VARIABLE) && errdiffRowKernel();
+  return m && m->pool && halftoneJoins(*m);
 }
 
 int64_t takeHalftoneRows(void* maker, int rows) {
@@ -421,7 +427,10 @@ void* OpenZEMakeNLineParam(OUTPUT_INFO output, PRINT_INFO print, int inkCount, i
     }
     if (!failed) m->workers = std::make_unique<qvr::BandWorkers>(qvr::sequentialBandWorkers());
     if (!failed && !qvr::sequentialBandWorkers()) {
-      const int threads = qvr::jobPoolThreads();
+      // A halftone stage on a thread of its own takes one of the job's
+      // threads: the pool leaves it a processor where there are enough.
+      int threads = qvr::jobPoolThreads();
+      if (threads > 2 && halftoneJoins(*m)) --threads;
       // Without threads to be had the job runs as with QVR7M_THREADS=1.
       try {
         if (threads > 1) m->pool = std::make_unique<qvr::WorkPool>(threads);
