@@ -75,6 +75,16 @@ struct LineBuffer {
 // depend on where it is cut.
 constexpr int kSliceRows = 64;
 
+// The slice the halftone thread has in hand, or had and whose lines are not
+// sent yet: a band leaves its last slice there, so the thread goes on with
+// it while the caller brings the next band.
+struct SliceInHand {
+  int rows = 0;  // 0: none
+  int line = 0;
+  int set = 0;   // which choke and halftone lines it uses
+  int8_t lineFlag = 0;
+};
+
 }  // namespace
 
 struct _IMG_PROCESS_PARAM {
@@ -117,6 +127,7 @@ struct _IMG_PROCESS_PARAM {
   std::unique_ptr<qvr::HalftoneThread> halftoneThread;
   bool halftoneBeside = false;  // decided at the first band
   bool halftoneDecided = false;
+  SliceInHand inHand;
   // Lines of a band prepared on the pool before they are sent in order:
   // chunk lines x halftone layers, and one zlib stream per piece.
   std::vector<qvr::PreparedLine> prepared;
@@ -300,52 +311,47 @@ void decideHalftoneThread(_IMG_PROCESS_PARAM& h) {
   }
 }
 
-// Grows the line buffers for a band of r rows (one slice of them, and a
-// second set of choke and halftone lines for the halftone thread); false
-// when memory is short.
-bool reserveBands(_IMG_PROCESS_PARAM& h, int rows) {
-  if (rows > INT32_MAX / 2) return false;
-  const int slice = std::min(rows, kSliceRows);
-  decideHalftoneThread(h);
-  return h.colourBand.reserve(slice, h.width, h.inkCount, h.colourCount, true) &&
-         h.chokeBand.reserve(slice, h.width, h.inkCount, h.colourCount, true) &&
-         h.halftoneBand.reserve(2 * slice, h.halftoneWidth, h.inkCount, h.colourCount, false) &&
-         (!h.halftoneBeside || (h.chokeBand2.reserve(slice, h.width, h.inkCount, h.colourCount, true) &&
-                                h.halftoneBand2.reserve(2 * slice, h.halftoneWidth, h.inkCount, h.colourCount, false)));
+// Waits for the slice in hand and sends its lines: before anything else
+// reaches the output or the line buffers change.
+int settleSlices(_IMG_PROCESS_PARAM& h) {
+  if (!h.halftoneThread) return 0;
+  const int made = h.halftoneThread->wait();
+  const SliceInHand slice = h.inHand;
+  h.inHand = SliceInHand{};
+  if (made < 0) return made;
+  if (slice.rows == 0) return 0;
+  LineBuffer& halftoneLines = slice.set ? h.halftoneBand2 : h.halftoneBand;
+  LineBuffer& chokeLines = slice.set ? h.chokeBand2 : h.chokeBand;
+  return sendBand(h, halftoneLines.lines, chokeLines.lines, slice.rows, slice.line, slice.lineFlag);
 }
 
-// The slice the halftone thread has in hand: whatever way the band loop
-// leaves, the thread is done with the line buffers first.
-class SliceInHand {
- public:
-  explicit SliceInHand(qvr::HalftoneThread& thread) : thread_(thread) {}
-  ~SliceInHand() {
-    if (busy_) thread_.wait();
+// Grows the line buffers for a band of r rows (one slice of them, and a
+// second set of choke and halftone lines for the halftone thread). Returns
+// 0, kNoMemory when memory is short, or the code of the slice in hand,
+// which is settled before a buffer it uses is replaced.
+int reserveBands(_IMG_PROCESS_PARAM& h, int rows) {
+  if (rows > INT32_MAX / 2) return ip::kNoMemory;
+  const int slice = std::min(rows, kSliceRows);
+  decideHalftoneThread(h);
+  if (h.inHand.rows > 0 && slice > std::min(h.colourBand.count, h.chokeBand.count)) {
+    const int r = settleSlices(h);
+    if (r < 0) return r;
   }
-  SliceInHand(const SliceInHand&) = delete;
-  SliceInHand& operator=(const SliceInHand&) = delete;
-
-  void start(const qvr::HalftoneSlice& slice) {
-    thread_.start(slice);
-    busy_ = true;
-  }
-  // The stage's code for the slice in hand (0 when none is).
-  int finish() {
-    if (!busy_) return 0;
-    busy_ = false;
-    return thread_.wait();
-  }
-
- private:
-  qvr::HalftoneThread& thread_;
-  bool busy_ = false;
-};
+  const bool ok =
+      h.colourBand.reserve(slice, h.width, h.inkCount, h.colourCount, true) &&
+      h.chokeBand.reserve(slice, h.width, h.inkCount, h.colourCount, true) &&
+      h.halftoneBand.reserve(2 * slice, h.halftoneWidth, h.inkCount, h.colourCount, false) &&
+      (!h.halftoneBeside || (h.chokeBand2.reserve(slice, h.width, h.inkCount, h.colourCount, true) &&
+                             h.halftoneBand2.reserve(2 * slice, h.halftoneWidth, h.inkCount, h.colourCount, false)));
+  return ok ? 0 : ip::kNoMemory;
+}
 
 // runBand with the halftone stage on its thread: while it makes the lines
 // of slice k, this thread sends those of slice k - 1 and runs the colour and
 // choke stages of slice k + 1. The two sets of choke and halftone lines take
-// the slices in turn. Every stage still takes its slices in page order, so
-// the bytes are those of the stages in turn.
+// the slices in turn; the band's last slice stays in hand (settleSlices).
+// Every stage still takes its slices in page order, so the bytes are those
+// of the stages in turn.
 int runSlicesBeside(_IMG_PROCESS_PARAM& h, const uint8_t* rgb, const uint8_t* mask, const uint8_t* colourSpecial,
                     uint32_t firstLine, int rows, int8_t lineFlag, int8_t colourFlag) {
   LineBuffer* chokeBands[2] = {&h.chokeBand, &h.chokeBand2};
@@ -354,19 +360,14 @@ int runSlicesBeside(_IMG_PROCESS_PARAM& h, const uint8_t* rgb, const uint8_t* ma
   const int slice = std::min({h.colourBand.count, h.chokeBand.count, h.chokeBand2.count, h.halftoneBand.count / 2,
                               h.halftoneBand2.count / 2});
   if (slice < 1) return ip::kNoMemory;
-  struct Sent {
-    int rows = 0;
-    int line = 0;
-    int set = 0;
-  };
-  Sent previous;  // rows 0: nothing to send yet
-  SliceInHand inHand(*h.halftoneThread);
+  qvr::HalftoneThread& thread = *h.halftoneThread;
   int r = 0;
-  int set = 0;
-  for (int start = 0; start < rows; start += slice, set ^= 1) {
+  for (int start = 0; start < rows; start += slice) {
     const int n = std::min(slice, rows - start);
     const size_t at = static_cast<size_t>(start) * w;
     const int line = static_cast<int>(firstLine) + start;
+    // The other set than the slice in hand's.
+    const int set = h.inHand.rows > 0 ? h.inHand.set ^ 1 : 0;
     r = ZEMake_N_BlockData_CMYK(h.maker, rgb ? rgb + at * 3 : nullptr, mask ? mask + at : nullptr,
                                 colourSpecial ? colourSpecial + at * 2 : nullptr, line, n, h.colourBand.lines,
                                 colourFlag);
@@ -374,21 +375,19 @@ int runSlicesBeside(_IMG_PROCESS_PARAM& h, const uint8_t* rgb, const uint8_t* ma
     r = ZEMake_N_BlockData_Cut(h.maker, h.colourBand.lines, chokeBands[set]->lines, n);
     if (r < 0) return r;
     const int64_t pageRow = qvr::takeHalftoneRows(h.maker, n);
-    r = inHand.finish();
+    r = thread.wait();
+    const SliceInHand previous = h.inHand;
+    h.inHand = SliceInHand{};
     if (r < 0) return r;
-    inHand.start({h.maker, chokeBands[set]->lines, halftoneBands[set]->lines, n, h.output.resolution.vertical, pageRow});
+    thread.start({h.maker, chokeBands[set]->lines, halftoneBands[set]->lines, n, h.output.resolution.vertical, pageRow});
+    h.inHand = SliceInHand{n, line, set, lineFlag};
     if (previous.rows > 0) {
       r = sendBand(h, halftoneBands[previous.set]->lines, chokeBands[previous.set]->lines, previous.rows,
-                   previous.line, lineFlag);
+                   previous.line, previous.lineFlag);
       if (r < 0) return r;
     }
-    previous = {n, line, set};
   }
-  r = inHand.finish();
-  if (r < 0) return r;
-  if (previous.rows == 0) return 0;
-  return sendBand(h, halftoneBands[previous.set]->lines, chokeBands[previous.set]->lines, previous.rows,
-                  previous.line, lineFlag);
+  return 0;
 }
 
 // The band stages and the sending of one band whose pixels are ready, slice
@@ -453,9 +452,9 @@ int processBand(_IMG_PROCESS_PARAM* handle, Entry entry, const uint8_t* pixels, 
       h->failed = 1;
       return ip::kBandWidth;
     }
-    if (!reserveBands(*h, static_cast<int>(rowsIn))) {
+    if (const int reserved = reserveBands(*h, static_cast<int>(rowsIn)); reserved < 0) {
       h->failed = 1;
-      return ip::kNoMemory;
+      return reserved;
     }
     const int rows = static_cast<int>(rowsIn);
     const uint64_t w = width;
@@ -573,10 +572,12 @@ int sendDotCounts(_IMG_PROCESS_PARAM& h, int8_t lineFlag) {
 }
 
 int endPage(_IMG_PROCESS_PARAM& h, int8_t lineFlag) {
+  int r = settleSlices(h);
+  if (r < 0) return r;
   // A job without print layers (one that writes a trans file) has no page
   // trailer: nothing may follow the trans-file rows.
   if (h.layerCount < 1) return 0;
-  int r = drainWindow(h, lineFlag);
+  r = drainWindow(h, lineFlag);
   if (r < 0) return r;
   if (h.output.previewMode == 1) {
     r = ZESendPreviewCmd(h.writers[0], h.preview, &h.previewSize);
@@ -627,8 +628,9 @@ int releaseHandle(_IMG_PROCESS_PARAM* h) {
 }
 
 int closeHandle(_IMG_PROCESS_PARAM* h) {
-  int written = 0;
-  if (!h->failed && h->layerCount > 0) {
+  // A page left without its end still sends the lines of its last slice.
+  int written = h->failed ? 0 : settleSlices(*h);
+  if (written == 0 && !h->failed && h->layerCount > 0) {
     written = ZESendEndJobCmd(h->writers[0], h->layerCount, h->print.subMode,
                               h->output.previewMode == 2 ? h->previewSize : 0);
     if (written == 0) {

@@ -119,8 +119,10 @@ struct RunResult {
 };
 
 // Runs a page through the exported functions in bands of bandRows rows.
-RunResult runPage(const Job& job, const std::vector<uint8_t>& pixels, int w, int h, int bandRows,
-                  Entry entry = Entry::kRgb) {
+// The page in bands of the given heights in turn; without endPage the job
+// is closed with the page unended.
+RunResult runPage(const Job& job, const std::vector<uint8_t>& pixels, int w, int h, const std::vector<int>& bandRows,
+                  Entry entry = Entry::kRgb, bool endPage = true) {
   RunResult result;
   MemoryOutput out;
   _IMG_PROCESS_PARAM* handle = OpenZEImgProcessParam(w, job.print, job.output, out.sink(), ZESendData, &result.openErr);
@@ -129,17 +131,22 @@ RunResult runPage(const Job& job, const std::vector<uint8_t>& pixels, int w, int
     return result;
   }
   const int bpp = entry == Entry::kRgb ? 3 : 4;
-  for (int y = 0; y < h; y += bandRows) {
-    const int rows = std::min(bandRows, h - y);
+  for (int y = 0, band = 0; y < h; y += bandRows[band++ % bandRows.size()]) {
+    const int rows = std::min(bandRows[band % bandRows.size()], h - y);
     const uint32_t header[4] = {0, static_cast<uint32_t>(w), static_cast<uint32_t>(rows), 0};
     const uint8_t* p = pixels.empty() ? nullptr : &pixels[static_cast<size_t>(y) * w * bpp];
     result.bandResults.push_back(entry == Entry::kRgb ? ZEImgProcess(handle, p, header, y, 0, 0)
                                                       : ZEImgProcess_RGBA(handle, p, header, y, 0, 0));
   }
-  result.endResult = ZEEndPage(handle, 0);
+  if (endPage) result.endResult = ZEEndPage(handle, 0);
   result.closeResult = CloseZEImgProcessParam(handle);
   result.bytes = out.bytes();
   return result;
+}
+
+RunResult runPage(const Job& job, const std::vector<uint8_t>& pixels, int w, int h, int bandRows,
+                  Entry entry = Entry::kRgb) {
+  return runPage(job, pixels, w, h, std::vector<int>{bandRows}, entry);
 }
 
 // "8,0" -> {8, 0}.
@@ -390,7 +397,7 @@ TEST_F(ImageProcessTest, BandsTallerThanTheLineBuffersGiveTheJobOfShortBands) {
     v.change(o);
     const Job job = jobOf(o);
     const std::vector<uint8_t> pixels = v.entry == Entry::kRgb ? rgb : toRgba(rgb, kWidth);
-    std::vector<uint8_t> reference;
+    std::vector<uint8_t> reference, unended;
     {
       ThreadsOverride pool("1");
       const RunResult shortBands = runPage(job, pixels, kWidth, kTall, 8, v.entry);
@@ -399,18 +406,23 @@ TEST_F(ImageProcessTest, BandsTallerThanTheLineBuffersGiveTheJobOfShortBands) {
       reference = shortBands.bytes;
       EXPECT_TRUE(runPage(job, pixels, kWidth, kTall, kTall, v.entry).bytes == reference);
       EXPECT_TRUE(runPage(job, pixels, kWidth, kTall, 100, v.entry).bytes == reference);
+      unended = runPage(job, pixels, kWidth, kTall, {100}, v.entry, false).bytes;
     }
     // With a pool the halftone stage of a slice runs on its own thread beside
-    // the next slice's colour and choke and the previous slice's sending, or
-    // the stages take each slice in turn.
+    // the next slice's colour and choke and the previous slice's sending, and
+    // a band's last slice is still in hand when the next band (which may
+    // need larger line buffers), the page end or the close comes; or the
+    // stages take each slice in turn.
+    const std::vector<int> bandHeights[] = {{8}, {100}, {kTall}, {3, 100, 1, 64}};
     for (const char* threads : {"2", "8"}) {
       ThreadsOverride pool(threads);
       for (bool beside : {true, false}) {
         SCOPED_TRACE(testing::Message() << threads << " threads, halftone thread " << beside);
         qvr::useHalftoneThread(beside);
-        for (int bandRows : {8, 100, kTall}) {
-          EXPECT_TRUE(runPage(job, pixels, kWidth, kTall, bandRows, v.entry).bytes == reference) << bandRows;
+        for (const std::vector<int>& bands : bandHeights) {
+          EXPECT_TRUE(runPage(job, pixels, kWidth, kTall, bands, v.entry).bytes == reference) << bands[0];
         }
+        EXPECT_TRUE(runPage(job, pixels, kWidth, kTall, {100}, v.entry, false).bytes == unended);
       }
       qvr::useHalftoneThread(true);
     }
