@@ -102,6 +102,18 @@ constexpr std::uint32_t wordChecksum(const std::uint8_t* p, std::size_t n) {
   return sum;
 }
 
+// The word checksum and the plain sum of the bytes of one stretch.
+struct ByteSums {
+  std::uint32_t words = 0;
+  std::uint32_t bytes = 0;
+};
+
+// wordChecksum and the byte sum of p[0, n) in one pass, for raster data:
+// with S[k] the sum of the bytes at positions k mod 4, the word checksum is
+// S[0] << 24 + S[1] << 16 + S[2] << 8 + S[3] and the byte sum their total,
+// all modulo 2^32, so the four sums may wrap.
+ByteSums byteSums(const std::uint8_t* p, std::size_t n);
+
 }  // namespace qvr::jobformat
 
 // Command templates. The start template is the first 8 bytes of the job start

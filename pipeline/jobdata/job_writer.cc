@@ -562,8 +562,8 @@ int ZEGetWhetherBeforePrint(_SENDCMD_PARAM* w, int8_t* out) {
 
 int ZEChksum(_SENDCMD_PARAM* w, const uint8_t* bytes, int n) {
   if (!valid(w) || n < 0 || (n > 0 && bytes == nullptr)) return -445;
-  const std::size_t count = static_cast<std::size_t>(n);
-  return account(w, jf::wordChecksum(bytes, count), byteSum(bytes, count), static_cast<uint32_t>(n));
+  const jf::ByteSums sums = jf::byteSums(bytes, static_cast<std::size_t>(n));
+  return account(w, sums.words, sums.bytes, static_cast<uint32_t>(n));
 }
 
 int ZESendFirstCmd(_SENDCMD_PARAM* w, LAYER_INFO layer, PRINT_INFO print, OUTPUT_INFO out, uint8_t layerCount,
@@ -628,8 +628,9 @@ int ZESendRasterCmd(_SENDCMD_PARAM* w, const uint8_t* data, int length, int plan
   if (emit(w, w->stream, data, static_cast<std::size_t>(length), true) < 0) return -410;
   const std::size_t n = static_cast<std::size_t>(length);
   // The head is whole words, so the checksums of head and data simply add.
-  return account(w, jf::wordChecksum(head, sizeof head) + jf::wordChecksum(data, n),
-                 byteSum(head, sizeof head) + byteSum(data, n), static_cast<uint32_t>(sizeof head + n));
+  const jf::ByteSums sums = jf::byteSums(data, n);
+  return account(w, jf::wordChecksum(head, sizeof head) + sums.words, byteSum(head, sizeof head) + sums.bytes,
+                 static_cast<uint32_t>(sizeof head + n));
 }
 
 int ZESendCompressionCmd(_SENDCMD_PARAM* w, COMPRESSION_TYPE type) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "pipeline/job_walker_fixture.h"
+#include "pipeline/jobdata/job_format.h"
 #include "pipeline/jobdata/job_sink.h"
 #include "pipeline/jobdata/preview_fit.h"
 
@@ -645,3 +646,26 @@ TEST(JobWalker, RejectsDamagedJobs) {
 }
 
 }  // namespace
+
+// Raster data is summed sixteen bytes at a time: every length and start
+// around the vector width, and a long stretch, give the sums of the plain
+// definitions (big-endian words padded with zeros; bytes).
+TEST(JobWriter, OnePassSumsMatchTheWordAndByteSums) {
+  std::vector<uint8_t> data(4096 + 64);
+  uint32_t state = 12345;
+  for (uint8_t& b : data) b = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 24);
+  auto check = [&](size_t from, size_t n) {
+    const uint8_t* p = data.data() + from;
+    uint32_t bytes = 0;
+    for (size_t i = 0; i < n; ++i) bytes += p[i];
+    const qvr::jobformat::ByteSums sums = qvr::jobformat::byteSums(p, n);
+    EXPECT_EQ(sums.words, qvr::jobformat::wordChecksum(p, n)) << from << " " << n;
+    EXPECT_EQ(sums.bytes, bytes) << from << " " << n;
+  };
+  for (size_t from = 0; from < 4; ++from) {
+    for (size_t n = 0; n <= 48; ++n) check(from, n);
+  }
+  check(3, 4096 + 61);
+  std::fill(data.begin(), data.end(), 0xFF);
+  check(1, 4096 + 63);
+}
