@@ -267,6 +267,43 @@ TEST_F(WhiteAmountTest, EveryColourOfTheCubeMatchesTheTable) {
   }
 }
 
+// The vector kernel against the portable one over every colour of the cube,
+// on white values over the whole 16-bit range (full white included), with
+// and without the white enhance: the same plane, the key colour untouched.
+TEST_F(WhiteAmountTest, VectorKernelGivesThePlaneOfThePortableOne) {
+  if (!qvr::useColourKernel(qvr::ColourKernel::Avx2)) GTEST_SKIP() << "no AVX2 on this processor";
+  constexpr int kWidth = 256 * 256 + 5;  // a row that ends between two vectors
+  std::vector<uint8_t> row(3 * kWidth);
+  std::vector<uint16_t> white(kWidth);
+  std::mt19937 rng(23);
+  for (int enhance : {0, 3}) {
+    int32_t err = 1;
+    ZE_W400_PARAM* h = OpenZEW400Param(kWidth, 2, 5, RESOLUTION{0, 0}, 0, &err);
+    ASSERT_EQ(err, 0);
+    ASSERT_EQ(ModifyZEW400ToWhiteEnhance(h, enhance, 100), 0);
+    for (int b = 0; b < 256; ++b) {
+      for (int i = 0; i < kWidth; ++i) {
+        uint8_t* p = &row[3 * i];
+        p[0] = static_cast<uint8_t>(i);
+        p[1] = static_cast<uint8_t>(i >> 8);
+        p[2] = static_cast<uint8_t>(b);
+        white[i] = static_cast<uint16_t>(i % 7 == 0 ? 65535 : rng());
+      }
+      std::vector<uint16_t> planes[2];
+      for (qvr::ColourKernel kernel : {qvr::ColourKernel::Scalar, qvr::ColourKernel::Avx2}) {
+        ASSERT_TRUE(qvr::useColourKernel(kernel));
+        std::vector<uint16_t>& plane = planes[kernel == qvr::ColourKernel::Avx2];
+        plane.assign(kWidth + 2, 0);
+        std::copy(white.begin(), white.end(), plane.begin() + 2);
+        ASSERT_EQ(ZEW400(h, row.data(), plane.data()), 0);
+      }
+      qvr::useColourKernel(qvr::ColourKernel::Auto);
+      for (int i = 0; i < kWidth + 2; ++i) ASSERT_EQ(planes[1][i], planes[0][i]) << "blue " << b << ", column " << i;
+    }
+    CloseZEW400Param(h);
+  }
+}
+
 TEST(GeneratedWhiteAmounts, EveryChoiceOpensAndLightColoursGetMoreWhite) {
   qvr::test::DriverDirOverride dir(qvr::test::generatedDriverFolder());
   for (uint32_t horizontal : {0u, 3u})
