@@ -45,10 +45,11 @@ QVR_COLOUR_AVX2 inline __m256i keyColour8(const Rgb8& p) {
                           _mm256_cmpeq_epi32(p.b, k));
 }
 
-// floor(n / d) of non-negative n < 2^24 and 0 < d < 2^24: the single-precision
-// quotient is within one of it, and the remainder puts it right.
-QVR_COLOUR_AVX2 inline __m256i quotient8(__m256i n, __m256i d) {
-  __m256i q = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(n), _mm256_cvtepi32_ps(d)));
+// floor(n / d) of non-negative n < 2^24 and 0 < d < 2^24, from an estimate
+// n x reciprocal within one of it (so reciprocal ~ 1 / d to a relative error
+// below 1 / (2 n / d)); the remainder puts it right.
+QVR_COLOUR_AVX2 inline __m256i quotient8(__m256i n, __m256i d, __m256 reciprocal) {
+  __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(n), reciprocal));
   const __m256i rest = _mm256_sub_epi32(n, _mm256_mullo_epi32(q, d));
   q = _mm256_add_epi32(q, _mm256_cmpgt_epi32(_mm256_setzero_si256(), rest));  // rest < 0: one less
   return _mm256_sub_epi32(q, _mm256_cmpgt_epi32(rest, _mm256_sub_epi32(d, _mm256_set1_epi32(1))));
@@ -78,7 +79,10 @@ QVR_COLOUR_AVX2 inline __m256i whiteAmount8(const ZE_W400_PARAM& h, const Rgb8& 
   base = _mm256_blendv_epi8(base, _mm256_set1_epi32(120), greenTop);
   const __m256i grey = _mm256_cmpeq_epi32(d, _mm256_setzero_si256());
   const __m256i divisor = _mm256_or_si256(d, _mm256_and_si256(grey, _mm256_set1_epi32(1)));
-  const __m256i steps = quotient8(_mm256_mullo_epi32(_mm256_abs_epi32(diff), _mm256_set1_epi32(60)), divisor);
+  // The quotient is at most 60: the approximate reciprocal (relative error
+  // below 2^-11) is good to within 0.03.
+  const __m256i steps = quotient8(_mm256_mullo_epi32(_mm256_abs_epi32(diff), _mm256_set1_epi32(60)), divisor,
+                                  _mm256_rcp_ps(_mm256_cvtepi32_ps(divisor)));
   __m256i hue = _mm256_add_epi32(base, _mm256_sign_epi32(steps, _mm256_or_si256(diff, _mm256_set1_epi32(1))));
   hue = _mm256_andnot_si256(grey, hue);
 
@@ -98,7 +102,8 @@ QVR_COLOUR_AVX2 inline __m256i whiteAmount8(const ZE_W400_PARAM& h, const Rgb8& 
 // The white scaled by the amounts: min(amount x white / 100, 65280), white
 // below 2^16.
 QVR_COLOUR_AVX2 inline __m256i scaleByAmount8(__m256i amount, __m256i white) {
-  const __m256i scaled = quotient8(_mm256_mullo_epi32(amount, white), _mm256_set1_epi32(100));
+  const __m256i scaled =
+      quotient8(_mm256_mullo_epi32(amount, white), _mm256_set1_epi32(100), _mm256_set1_ps(0.01f));
   return _mm256_min_epi32(scaled, _mm256_set1_epi32(65280));
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pipeline/colour/colour_handles.h"
+#include "pipeline/colour/white_amount_avx2.h"
 #include "pipeline/colour_fixture.h"
 
 namespace {
@@ -303,6 +304,42 @@ TEST_F(WhiteAmountTest, VectorKernelGivesThePlaneOfThePortableOne) {
     CloseZEW400Param(h);
   }
 }
+
+#ifdef QVR_HAVE_AVX2_COLOUR
+// floor(n / d) for n = first, first + 1, ... (eight at a time) from the
+// reciprocal 1 / d x (1 + error), into out.
+QVR_COLOUR_AVX2 void vectorQuotients(int first, int count, int d, float error, int* out) {
+  const __m256 reciprocal = _mm256_set1_ps(static_cast<float>(1.0 / d * (1.0 + error)));
+  const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  for (int i = 0; i < count; i += 8) {
+    const __m256i n = _mm256_add_epi32(_mm256_set1_epi32(first + i), steps);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                        qvr::avx2::quotient8(n, _mm256_set1_epi32(d), reciprocal));
+  }
+}
+
+// The vector quotient puts right an estimate from a reciprocal a little
+// above or below 1 / d, as the approximate reciprocals of other processors
+// may give: every hue quotient (n up to 60 x d, every d) and every amount
+// quotient (d 100, n below 2^24).
+TEST(WhiteAmountVector, QuotientsFromReciprocalsEitherSideOfTheTrueOne) {
+  if (!qvr::useColourKernel(qvr::ColourKernel::Avx2)) GTEST_SKIP() << "no AVX2 on this processor";
+  qvr::useColourKernel(qvr::ColourKernel::Auto);
+  std::vector<int> q(1 << 16);
+  for (float error : {-1.0f / 256, 1.0f / 256}) {
+    for (int d = 1; d < 256; ++d) {
+      vectorQuotients(0, 60 * d + 8, d, error, q.data());
+      for (int n = 0; n <= 60 * d; ++n) ASSERT_EQ(q[n], n / d) << n << " / " << d << ", error " << error;
+    }
+  }
+  for (float error : {-1.0f / (1 << 19), 1.0f / (1 << 19)}) {
+    for (int first = 0; first < (1 << 24); first += 1 << 16) {
+      vectorQuotients(first, 1 << 16, 100, error, q.data());
+      for (int i = 0; i < (1 << 16); ++i) ASSERT_EQ(q[i], (first + i) / 100) << first + i << ", error " << error;
+    }
+  }
+}
+#endif
 
 TEST(GeneratedWhiteAmounts, EveryChoiceOpensAndLightColoursGetMoreWhite) {
   qvr::test::DriverDirOverride dir(qvr::test::generatedDriverFolder());
