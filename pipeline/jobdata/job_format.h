@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace qvr::jobformat {
 
 // Zero bytes before the job start block, and the block size the whole job is
@@ -100,6 +104,35 @@ constexpr std::uint32_t wordChecksum(const std::uint8_t* p, std::size_t n) {
   std::uint32_t sum = 0;
   for (std::size_t i = 0; i < n; ++i) sum += static_cast<std::uint32_t>(p[i]) << (24 - 8 * (i % 4));
   return sum;
+}
+
+// The word checksum and the 32-bit byte sum of the same bytes in one pass:
+// the sums of the bytes at each place in the word (0 to 3 from the first
+// byte), sixteen bytes at a time with SSE2 where the processor has it, give
+// both.
+inline void wordAndByteSums(const std::uint8_t* p, std::size_t n, std::uint32_t* word, std::uint32_t* bytes) {
+  std::uint64_t place[4] = {0, 0, 0, 0};
+  std::size_t i = 0;
+#ifdef __SSE2__
+  if (n >= 16) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i sums[4] = {zero, zero, zero, zero};
+    for (; i + 16 <= n; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      for (int k = 0; k < 4; ++k) {
+        const __m128i mask = _mm_set1_epi32(static_cast<int>(0xFFu << (8 * k)));
+        sums[k] = _mm_add_epi64(sums[k], _mm_sad_epu8(_mm_and_si128(v, mask), zero));
+      }
+    }
+    for (int k = 0; k < 4; ++k) {
+      place[k] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums[k])) +
+                 static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums[k], sums[k])));
+    }
+  }
+#endif
+  for (; i < n; ++i) place[i % 4] += p[i];
+  *word = static_cast<std::uint32_t>((place[0] << 24) + (place[1] << 16) + (place[2] << 8) + place[3]);
+  *bytes = static_cast<std::uint32_t>(place[0] + place[1] + place[2] + place[3]);
 }
 
 }  // namespace qvr::jobformat

@@ -628,8 +628,10 @@ int ZESendRasterCmd(_SENDCMD_PARAM* w, const uint8_t* data, int length, int plan
   if (emit(w, w->stream, data, static_cast<std::size_t>(length), true) < 0) return -410;
   const std::size_t n = static_cast<std::size_t>(length);
   // The head is whole words, so the checksums of head and data simply add.
-  return account(w, jf::wordChecksum(head, sizeof head) + jf::wordChecksum(data, n),
-                 byteSum(head, sizeof head) + byteSum(data, n), static_cast<uint32_t>(sizeof head + n));
+  uint32_t dataWords = 0, dataBytes = 0;
+  jf::wordAndByteSums(data, n, &dataWords, &dataBytes);
+  return account(w, jf::wordChecksum(head, sizeof head) + dataWords, byteSum(head, sizeof head) + dataBytes,
+                 static_cast<uint32_t>(sizeof head + n));
 }
 
 int ZESendCompressionCmd(_SENDCMD_PARAM* w, COMPRESSION_TYPE type) {

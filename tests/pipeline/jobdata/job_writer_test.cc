@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "pipeline/job_walker_fixture.h"
+#include "pipeline/jobdata/job_format.h"
 #include "pipeline/jobdata/job_sink.h"
 #include "pipeline/jobdata/preview_fit.h"
 
@@ -204,6 +205,36 @@ Written writeJob(const JobPlan& plan, void (*sinkHook)(SENDDATA_PARAM*) = nullpt
   std::fclose(file);
   unlink(path);
   return out;
+}
+
+// The one-pass sums against the word checksum and a plain byte sum, at every
+// length up to a few vectors and from every offset within a word, on bytes
+// whose place sums, shifted into their word places, wrap past 32 bits in the
+// long row.
+TEST(JobWordAndByteSums, MatchTheWordChecksumAndTheByteSum) {
+  std::vector<uint8_t> bytes(70000);
+  uint32_t seed = 7;
+  for (auto& b : bytes) {
+    seed = seed * 1664525u + 1013904223u;
+    b = static_cast<uint8_t>(seed >> 24 | 0x80);
+  }
+  struct Span {
+    size_t offset, length;
+  };
+  std::vector<Span> spans;
+  for (size_t offset = 0; offset < 4; ++offset) {
+    for (size_t length = 0; length <= 70; ++length) spans.push_back({offset, length});
+  }
+  spans.push_back({3, bytes.size() - 3});
+  for (const Span& s : spans) {
+    const uint8_t* p = bytes.data() + s.offset;
+    uint32_t plain = 0;
+    for (size_t i = 0; i < s.length; ++i) plain += p[i];
+    uint32_t word = 0, sum = 0;
+    qvr::jobformat::wordAndByteSums(p, s.length, &word, &sum);
+    EXPECT_EQ(word, qvr::jobformat::wordChecksum(p, s.length)) << s.offset << " + " << s.length;
+    EXPECT_EQ(sum, plain) << s.offset << " + " << s.length;
+  }
 }
 
 TEST(JobWriter, EveryLayerPlanPreviewAndFinishingCombinationWalks) {
