@@ -158,8 +158,8 @@ bool onePassFits(const ZE_COLORMATCH_PARAM& h, const uint8_t* mask, int32_t inkC
 
 // Colours > 0 fixes the colour count (it must equal the stage's), and Limit
 // the ink limit's plane count (0: none, -1: the handle's), so the loops
-// unroll and a pixel's inks stay in registers.
-// Columns from .. to - 1 of the row (rgb and slotRow start at column 0).
+// unroll and a pixel's inks stay in registers. It takes columns from .. to - 1
+// of the row (rgb and slotRow start at the row's first column).
 template <int Colours, int Limit>
 void onePassRowN(const ZE_COLORMATCH_PARAM& h, const uint8_t* rgb, const uint8_t* slotRow, uint16_t** planes,
                  int32_t x0, int32_t from, int32_t to, const InkLimitSettings* ink) {
@@ -210,14 +210,15 @@ void onePassRowN(const ZE_COLORMATCH_PARAM& h, const uint8_t* rgb, const uint8_t
 // the minimum.
 QVR_COLOUR_AVX2 inline __m256i limitWhite8(__m256i w, __m256d scale, __m256i maxWhite, __m256i minWhite) {
   const __m256d top = _mm256_set1_pd(65535.0);
-  const __m128i lo = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(w)), scale), top));
-  const __m128i hi =
-      _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(w, 1)), scale), top));
-  const __m256i v = _mm256_set_m128i(hi, lo);
+  auto scaled = [&](__m128i half) QVR_COLOUR_AVX2 {
+    return _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(half), scale), top));
+  };
+  const __m256i v = _mm256_set_m128i(scaled(_mm256_extracti128_si256(w, 1)), scaled(_mm256_castsi256_si128(w)));
   // Above the maximum: the maximum; else, not 0 and below the minimum: the minimum.
   const __m256i withinMax = _mm256_cmpeq_epi32(_mm256_min_epu32(v, maxWhite), v);
-  const __m256i belowMin = _mm256_xor_si256(_mm256_cmpeq_epi32(_mm256_max_epu32(v, minWhite), v), _mm256_set1_epi32(-1));
-  const __m256i raise = _mm256_andnot_si256(_mm256_cmpeq_epi32(v, _mm256_setzero_si256()), _mm256_and_si256(withinMax, belowMin));
+  const __m256i atLeastMin = _mm256_cmpeq_epi32(_mm256_max_epu32(v, minWhite), v);
+  const __m256i zero = _mm256_cmpeq_epi32(v, _mm256_setzero_si256());
+  const __m256i raise = _mm256_andnot_si256(_mm256_or_si256(zero, atLeastMin), withinMax);
   const __m256i limited = _mm256_blendv_epi8(_mm256_min_epu32(v, maxWhite), minWhite, raise);
   return _mm256_and_si256(limited, _mm256_set1_epi32(0xFFFF));
 }
