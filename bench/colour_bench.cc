@@ -128,10 +128,12 @@ void convertRows(ZE_RGB8TOCMYK16_PARAM* toInk, ZE_COLORMATCH_PARAM* match, std::
 void convertBand(benchmark::State& state, std::vector<uint8_t> band, int threads) {
   setenv("QVR7M_DRIVER_DIR", driverFolder().c_str(), 1);
   // QVR7M_BENCH_COLOUR=steps runs the colour match step by step instead of in
-  // one pass, scalar the lookup on the portable kernel, for side-by-side figures.
+  // one pass, scalar the lookup and the colour match on the portable kernels,
+  // for side-by-side figures.
   const std::string variant = std::getenv("QVR7M_BENCH_COLOUR") ? std::getenv("QVR7M_BENCH_COLOUR") : "";
   qvr::useOneColourPass(variant != "steps");
   qvr::useLutKernel(variant == "scalar" ? qvr::LutKernel::Scalar : qvr::LutKernel::Auto);
+  qvr::useColourKernel(variant == "scalar" ? qvr::ColourKernel::Scalar : qvr::ColourKernel::Auto);
   const Job job = whiteColourJob();
   int32_t err = 0;
   ZE_COLORMATCH_PARAM* match = OpenZEColorMatchParam(job.output, kColours, kWidth, 0, &err, 0);

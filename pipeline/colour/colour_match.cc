@@ -12,6 +12,7 @@
 #include "pipeline/colour/colour_handles.h"
 #include "pipeline/colour/ink_limit.h"
 #include "pipeline/colour/trans_file.h"
+#include "pipeline/colour/white_amount_avx2.h"
 
 namespace qvr {
 namespace {
@@ -157,10 +158,11 @@ bool onePassFits(const ZE_COLORMATCH_PARAM& h, const uint8_t* mask, int32_t inkC
 
 // Colours > 0 fixes the colour count (it must equal the stage's), and Limit
 // the ink limit's plane count (0: none, -1: the handle's), so the loops
-// unroll and a pixel's inks stay in registers.
+// unroll and a pixel's inks stay in registers. It takes columns from .. to - 1
+// of the row (rgb and slotRow start at the row's first column).
 template <int Colours, int Limit>
 void onePassRowN(const ZE_COLORMATCH_PARAM& h, const uint8_t* rgb, const uint8_t* slotRow, uint16_t** planes,
-                 int32_t x0, int32_t width, const InkLimitSettings* ink) {
+                 int32_t x0, int32_t from, int32_t to, const InkLimitSettings* ink) {
   const int colours = Colours > 0 ? Colours : h.colourCount;
   const ZE_CALIBRATION_PARAM& cal = *h.calibration;
   const uint16_t* whiteTable = cal.white.data();
@@ -170,7 +172,7 @@ void onePassRowN(const ZE_COLORMATCH_PARAM& h, const uint8_t* rgb, const uint8_t
   uint16_t* white = planes[colours];
   uint32_t last = ~0u;  // packed colour of the previous amount; none at first
   uint32_t amount = 0;
-  for (int32_t x = 0; x < width; ++x) {
+  for (int32_t x = from; x < to; ++x) {
     const int32_t column = x0 + x;
     uint16_t v[6];
     for (int c = 0; c < colours; ++c) v[c] = cal.colour[c][std::min<uint16_t>(planes[c][column], 4080)];
@@ -202,16 +204,117 @@ void onePassRowN(const ZE_COLORMATCH_PARAM& h, const uint8_t* rgb, const uint8_t
   }
 }
 
+#ifdef QVR_HAVE_AVX2_COLOUR
+// The white limits of eight lanes (each below 2^16): the product with the
+// scale in double precision as WhiteLimits takes it, then the maximum and
+// the minimum.
+QVR_COLOUR_AVX2 inline __m256i limitWhite8(__m256i w, __m256d scale, __m256i maxWhite, __m256i minWhite) {
+  const __m256d top = _mm256_set1_pd(65535.0);
+  auto scaled = [&](__m128i half) QVR_COLOUR_AVX2 {
+    return _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(half), scale), top));
+  };
+  const __m256i v = _mm256_set_m128i(scaled(_mm256_extracti128_si256(w, 1)), scaled(_mm256_castsi256_si128(w)));
+  // Above the maximum: the maximum; else, not 0 and below the minimum: the minimum.
+  const __m256i withinMax = _mm256_cmpeq_epi32(_mm256_min_epu32(v, maxWhite), v);
+  const __m256i atLeastMin = _mm256_cmpeq_epi32(_mm256_max_epu32(v, minWhite), v);
+  const __m256i zero = _mm256_cmpeq_epi32(v, _mm256_setzero_si256());
+  const __m256i raise = _mm256_andnot_si256(_mm256_or_si256(zero, atLeastMin), withinMax);
+  const __m256i limited = _mm256_blendv_epi8(_mm256_min_epu32(v, maxWhite), minWhite, raise);
+  return _mm256_and_si256(limited, _mm256_set1_epi32(0xFFFF));
+}
+
+// limitPixelInk on eight pixels: v[0] black, N planes.
+template <int N>
+QVR_COLOUR_AVX2 inline void limitInk8(const InkLimitSettings& s, __m256i* v) {
+  const __m256i limit = _mm256_set1_epi32(s.limit);
+  const __m256 limitF = _mm256_set1_ps(static_cast<float>(s.limit));
+  const __m256i k = v[0];
+  const bool blackFirst = s.blackFactor == 1.0f;
+  const __m256i over = blackFirst ? _mm256_cmpgt_epi32(k, limit)
+                                  : _mm256_castps_si256(_mm256_cmp_ps(
+                                        _mm256_div_ps(_mm256_cvtepi32_ps(k), _mm256_set1_ps(s.blackFactor)), limitF,
+                                        _CMP_GT_OQ));
+  __m256i total = blackFirst ? _mm256_setzero_si256() : k;
+  for (int q = 1; q < N; ++q) total = _mm256_add_epi32(total, v[q]);
+  const __m256i scale = _mm256_andnot_si256(over, _mm256_cmpgt_epi32(total, limit));
+  if (!_mm256_testz_si256(scale, scale)) {
+    __m256 ratio = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(limit, k)), _mm256_cvtepi32_ps(total));
+    if (!blackFirst) ratio = _mm256_max_ps(ratio, _mm256_setzero_ps());
+    for (int q = blackFirst ? 1 : 0; q < N; ++q) {
+      const __m256i scaled = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(v[q]), ratio));
+      v[q] = _mm256_blendv_epi8(v[q], scaled, scale);
+    }
+  }
+  if (!_mm256_testz_si256(over, over)) {
+    v[0] = _mm256_blendv_epi8(v[0], limit, over);
+    for (int q = 1; q < N; ++q) v[q] = _mm256_andnot_si256(over, v[q]);
+  }
+}
+
+// onePassRowN eight columns at a time (Limit 0 or Colours); returns the
+// columns done, a multiple of eight, the rest left to the portable pass.
+template <int Colours, int Limit>
+QVR_COLOUR_AVX2 int32_t onePassRowAvx2(const ZE_COLORMATCH_PARAM& h, const uint8_t* rgb, const uint8_t* slotRow,
+                                       uint16_t** planes, int32_t x0, int32_t width, const InkLimitSettings* ink) {
+  static_assert(Limit == 0 || Limit == Colours);
+  const ZE_CALIBRATION_PARAM& cal = *h.calibration;
+  const int* whiteTable = reinterpret_cast<const int*>(cal.white.data());
+  const bool underColour = h.whiteIn == WHITE_IN_UNDER_COLOR;
+  const ZE_W400_PARAM* amounts = h.whiteAmount;
+  const WhiteLimits limits(h);
+  const __m256d scale = _mm256_set1_pd(limits.scale);
+  const __m256i maxWhite = _mm256_set1_epi32(static_cast<int>(limits.maxWhite));
+  const __m256i minWhite = _mm256_set1_epi32(static_cast<int>(limits.minWhite));
+  const __m256i full = _mm256_set1_epi32(4080), low16 = _mm256_set1_epi32(0xFFFF);
+  uint16_t* white = planes[Colours] + x0;
+  int32_t x = 0;
+  for (; x + 8 <= width; x += 8) {
+    // Table entries by 4-byte gathers of 16-bit entries: entry 4080 reads
+    // into the next table of the handle.
+    __m256i v[Colours];
+    for (int c = 0; c < Colours; ++c) {
+      const __m256i at = _mm256_min_epu32(avx2::load16x8(planes[c] + x0 + x), full);
+      v[c] = _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(cal.colour[c].data()), at, 2), low16);
+    }
+    __m256i pureWhite = _mm256_setzero_si256();
+    if (slotRow != nullptr) {
+      const avx2::Rgb8 s = avx2::loadRgb8(slotRow + 3 * static_cast<size_t>(x));
+      pureWhite = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_and_si256(s.r, s.g), s.b), _mm256_set1_epi32(255));
+    }
+    const __m256i at = _mm256_min_epu32(_mm256_andnot_si256(pureWhite, avx2::load16x8(white + x)), full);
+    __m256i w = _mm256_and_si256(_mm256_i32gather_epi32(whiteTable, at, 2), low16);
+    if (underColour) w = _mm256_andnot_si256(pureWhite, w);
+    if (amounts != nullptr) {
+      const avx2::Rgb8 p = avx2::loadRgb8(rgb + 3 * static_cast<size_t>(x));
+      w = _mm256_blendv_epi8(avx2::scaleByAmount8(avx2::whiteAmount8(*amounts, p), w), w, avx2::keyColour8(p));
+    }
+    avx2::store16x8(white + x, limitWhite8(w, scale, maxWhite, minWhite));
+    if constexpr (Limit > 0) limitInk8<Limit>(*ink, v);
+    for (int c = 0; c < Colours; ++c) avx2::store16x8(planes[c] + x0 + x, v[c]);
+  }
+  return x;
+}
+#endif
+
 void onePassRow(const ZE_COLORMATCH_PARAM& h, const uint8_t* rgb, const uint8_t* slotRow, uint16_t** planes,
                 int32_t x0, int32_t width, const InkLimitSettings* ink) {
   const int colours = h.colourCount;
   const int limited = ink != nullptr ? ink->planeCount : 0;
-  if (colours == 4 && limited == 4) return onePassRowN<4, 4>(h, rgb, slotRow, planes, x0, width, ink);
-  if (colours == 4 && limited == 0) return onePassRowN<4, 0>(h, rgb, slotRow, planes, x0, width, ink);
-  if (colours == 6 && limited == 6) return onePassRowN<6, 6>(h, rgb, slotRow, planes, x0, width, ink);
-  if (colours == 6 && limited == 0) return onePassRowN<6, 0>(h, rgb, slotRow, planes, x0, width, ink);
-  if (limited == 0) return onePassRowN<0, 0>(h, rgb, slotRow, planes, x0, width, ink);
-  onePassRowN<0, -1>(h, rgb, slotRow, planes, x0, width, ink);
+  int32_t from = 0;
+#ifdef QVR_HAVE_AVX2_COLOUR
+  if (colourKernelAvx2()) {
+    if (colours == 4 && limited == 4) from = onePassRowAvx2<4, 4>(h, rgb, slotRow, planes, x0, width, ink);
+    if (colours == 4 && limited == 0) from = onePassRowAvx2<4, 0>(h, rgb, slotRow, planes, x0, width, ink);
+    if (colours == 6 && limited == 6) from = onePassRowAvx2<6, 6>(h, rgb, slotRow, planes, x0, width, ink);
+    if (colours == 6 && limited == 0) from = onePassRowAvx2<6, 0>(h, rgb, slotRow, planes, x0, width, ink);
+  }
+#endif
+  if (colours == 4 && limited == 4) return onePassRowN<4, 4>(h, rgb, slotRow, planes, x0, from, width, ink);
+  if (colours == 4 && limited == 0) return onePassRowN<4, 0>(h, rgb, slotRow, planes, x0, from, width, ink);
+  if (colours == 6 && limited == 6) return onePassRowN<6, 6>(h, rgb, slotRow, planes, x0, from, width, ink);
+  if (colours == 6 && limited == 0) return onePassRowN<6, 0>(h, rgb, slotRow, planes, x0, from, width, ink);
+  if (limited == 0) return onePassRowN<0, 0>(h, rgb, slotRow, planes, x0, from, width, ink);
+  onePassRowN<0, -1>(h, rgb, slotRow, planes, x0, from, width, ink);
 }
 
 }  // namespace

@@ -82,6 +82,10 @@ void applyTransMask(uint16_t* const* planes, int colourCount, int inkCount, cons
 // Returns the coded length, or -1 when the coding reached m bytes and is
 // discarded (the middle is then stored raw).
 int packBitsEncode(const uint8_t* src, int m, uint8_t* out);
+// With on (the default) the coder finds runs with vector compares where the
+// processor has them, else byte by byte; both give the same bytes. Meant for
+// tests that compare the two.
+void usePackBitsVectorScan(bool on);
 // Room a PackBits coding of m bytes may take before it is discarded.
 inline size_t packBitsBound(size_t m) {
   return m + m / 128 + 4;

@@ -1,6 +1,7 @@
 #include "pipeline/colour/white_amount.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 
 #include "pipeline/colour/colour_handles.h"
 #include "pipeline/colour/colour_hue.h"
+#include "pipeline/colour/white_amount_avx2.h"
 #include "platform/folders.h"
 
 namespace qvr {
@@ -100,7 +102,46 @@ void resolveRows(ZE_W400_PARAM& h) {
   }
 }
 
+std::atomic<ColourKernel> chosenKernel{ColourKernel::Auto};
+
+bool avx2Supported() {
+#ifdef QVR_HAVE_AVX2_COLOUR
+  static const bool supported = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return supported;
+#else
+  return false;
+#endif
+}
+
+#ifdef QVR_HAVE_AVX2_COLOUR
+// ZEW400's row eight columns at a time; returns the columns done (a
+// multiple of eight), the rest left to the portable loop.
+QVR_COLOUR_AVX2 int32_t whiteAmountRowAvx2(const ZE_W400_PARAM& h, const uint8_t* rgb, uint16_t* out, int32_t width) {
+  int32_t x = 0;
+  for (; x + 8 <= width; x += 8) {
+    const avx2::Rgb8 p = avx2::loadRgb8(rgb + 3 * static_cast<size_t>(x));
+    const __m256i white = avx2::load16x8(out + x);
+    const __m256i scaled = avx2::scaleByAmount8(avx2::whiteAmount8(h, p), white);
+    avx2::store16x8(out + x, _mm256_blendv_epi8(scaled, white, avx2::keyColour8(p)));
+  }
+  return x;
+}
+#endif
+
 }  // namespace
+
+bool useColourKernel(ColourKernel kernel) {
+  if (kernel == ColourKernel::Avx2 && !avx2Supported()) return false;
+  chosenKernel.store(kernel, std::memory_order_relaxed);
+  return true;
+}
+
+bool colourKernelAvx2() {
+  return chosenKernel.load(std::memory_order_relaxed) != ColourKernel::Scalar && avx2Supported();
+}
 
 std::string whiteAmountFileName(int highlight, uint32_t horizontal, bool eco) {
   if (highlight < 1 || highlight > 13) return {};
@@ -185,9 +226,13 @@ int32_t ZEW400(ZE_W400_PARAM* handle, const uint8_t* rgb, uint16_t* plane) {
   const ZE_W400_PARAM& h = *handle;
   uint16_t* out = plane + h.x0;
   const int32_t width = h.width;
+  int32_t x = 0;
+#ifdef QVR_HAVE_AVX2_COLOUR
+  if (qvr::colourKernelAvx2()) x = qvr::whiteAmountRowAvx2(h, rgb, out, width);
+#endif
   uint32_t last = ~0u;  // packed colour of the previous pixel; none at first
   uint32_t amount = 0;
-  for (int32_t x = 0; x < width; ++x) {
+  for (; x < width; ++x) {
     const uint8_t* p = rgb + 3 * x;
     const uint32_t colour = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
     if (colour != last) {

@@ -16,6 +16,18 @@ inline constexpr int kW400Hues = 361;  // whole degrees 0 to 360
 // Returns the table file name (without folder) for a highlight level, the
 // horizontal resolution code and the eco flag; empty for level 0 or out of range.
 std::string whiteAmountFileName(int highlight, uint32_t horizontal, bool eco);
+
+// The row kernels of the colour chain after the lookup (white amount and the
+// one pass with white): the portable ones, and ones that take eight columns
+// at a time in AVX2 vectors, for processors that have AVX2. Both give the
+// same values; Auto (the default) takes the AVX2 ones where they run.
+enum class ColourKernel { Scalar, Avx2, Auto };
+// Returns false (and changes nothing) when the processor lacks the kernel;
+// else every later row in the process uses it. Meant for tests and
+// benchmarks that compare the kernels.
+bool useColourKernel(ColourKernel kernel);
+// Returns true when rows take the AVX2 kernels now.
+bool colourKernelAvx2();
 }  // namespace qvr
 
 // White-amount handle. Read-only after open and the white-enhance scaling
@@ -35,6 +47,8 @@ struct ZE_W400_PARAM {
   // amount of every lightness, so a colour's amount needs no row search.
   uint8_t hueAmount[qvr::kW400Lightnesses][qvr::kW400Hues] = {};
   uint8_t greyAmount[qvr::kW400Lightnesses] = {};
+  // Room for the vector kernels' 4-byte reads of the last grey amounts.
+  uint8_t gatherRoom[3] = {};
 };
 
 extern "C" {

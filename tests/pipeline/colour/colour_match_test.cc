@@ -331,8 +331,10 @@ TEST_F(ColourLineTest, WhiteLimitsByLayering) {
 // included), over the settings the pass depends on: the layering, white
 // amount on and off, white correction, a low ink limit with and without a
 // black factor, the two-level flag (no ink limit), a slot row that differs
-// from the converted row (as the band's grey rows do), no slot row, and six
-// colour planes.
+// from the converted row (as the band's grey rows do), no slot row, a
+// whiteness beyond the plan's maximum and six colour planes. The steps run on
+// the portable kernels; the one pass on the portable and (where the
+// processor has it) the vector kernel.
 TEST_F(ColourLineTest, OnePassChainGivesTheLineOfTheSteps) {
   struct Variant {
     const char* name;
@@ -361,6 +363,12 @@ TEST_F(ColourLineTest, OnePassChainGivesTheLineOfTheSteps) {
        0, true, 6},
       {"two-level", ColourJobKind::WhiteColour, [](ColourJob&) {}, 1, true, 7},
       {"no slot row", ColourJobKind::WhiteColour, [](ColourJob&) {}, 0, false, kColourSlots},
+      {"whiteness beyond the maximum", ColourJobKind::WhiteColour,
+       [](ColourJob& j) {
+         j.output.white.whiteness = 3 * j.output.white.whiteMax;
+         j.output.white.whiteCorrection = 0;
+       },
+       0, true, 1},
       {"white only", ColourJobKind::WhiteOnly, [](ColourJob&) {}, 0, true, 0},
       {"special", ColourJobKind::Special, [](ColourJob& j) { j.output.inkLimit = 150; }, 0, false, 0},
   };
@@ -400,9 +408,17 @@ TEST_F(ColourLineTest, OnePassChainGivesTheLineOfTheSteps) {
     ASSERT_EQ(s.matchErr, 0);
     ASSERT_EQ(s.toInkErr, 0);
     ASSERT_TRUE(qvr::liveHandle(s.match->transColour));
-    std::vector<uint16_t> lines[2];
-    for (bool onePass : {true, false}) {
-      qvr::useOneColourPass(onePass);
+    struct Mode {
+      bool onePass;
+      qvr::ColourKernel kernel;
+    };
+    const Mode modes[] = {{false, qvr::ColourKernel::Scalar},
+                          {true, qvr::ColourKernel::Scalar},
+                          {true, qvr::ColourKernel::Avx2}};
+    std::vector<uint16_t> lines[3];
+    for (int mode = 0; mode < 3; ++mode) {
+      if (!qvr::useColourKernel(modes[mode].kernel)) continue;
+      qvr::useOneColourPass(modes[mode].onePass);
       auto line = makeLines(1, kSize, job.inkCount, job.colourCount);
       for (int p = 0; p < job.inkCount; ++p) {
         std::copy_n(samples.begin() + p * kSize, kSize, line->data16[p]);
@@ -414,13 +430,18 @@ TEST_F(ColourLineTest, OnePassChainGivesTheLineOfTheSteps) {
                                                  v.colourFlag, v.thread),
                 0);
       for (int p = 0; p < job.inkCount; ++p) {
-        lines[onePass].insert(lines[onePass].end(), line->data16[p], line->data16[p] + kSize);
+        lines[mode].insert(lines[mode].end(), line->data16[p], line->data16[p] + kSize);
       }
     }
     qvr::useOneColourPass(true);
-    ASSERT_EQ(lines[0].size(), lines[1].size());
-    for (size_t i = 0; i < lines[0].size(); ++i) {
-      ASSERT_EQ(lines[1][i], lines[0][i]) << "plane " << i / kSize << " column " << i % kSize;
+    qvr::useColourKernel(qvr::ColourKernel::Auto);
+    for (int mode = 1; mode < 3; ++mode) {
+      SCOPED_TRACE(mode == 1 ? "portable one pass" : "vector one pass");
+      if (lines[mode].empty()) continue;  // no AVX2 here
+      ASSERT_EQ(lines[0].size(), lines[mode].size());
+      for (size_t i = 0; i < lines[0].size(); ++i) {
+        ASSERT_EQ(lines[mode][i], lines[0][i]) << "plane " << i / kSize << " column " << i % kSize;
+      }
     }
   }
 }

@@ -411,6 +411,64 @@ TEST(TransPackBits, WorstCasesStayInTheBoundAndDecode) {
   }
 }
 
+// The coder with the vector scans against the byte-by-byte scans: every row
+// gives the same length and bytes. The rows put runs and literal stretches of
+// every length up to a few vectors at every offset, runs around the 127-byte
+// split, literals around the 128-byte count and rows that stop paying at
+// every point, at lengths that end a vector anywhere.
+TEST(TransPackBits, VectorScanGivesTheBytesOfTheByteScan) {
+  std::vector<Bytes> rows;
+  for (int at = 0; at < 40; ++at) {
+    for (int run = 2; run <= 40; ++run) {
+      Bytes row = literalPattern(48 + run, 7);
+      std::fill_n(row.begin() + at, run, row[at]);
+      rows.push_back(row);
+    }
+  }
+  for (int run : {126, 127, 128, 129, 130, 253, 254, 255, 256, 381, 382, 383}) {
+    for (int lead : {0, 1, 15, 16, 17, 127, 128, 129}) {
+      Bytes row = literalPattern(lead + run + 5, 9);
+      std::fill_n(row.begin() + lead, run, 0x33);
+      rows.push_back(row);
+    }
+  }
+  std::mt19937 rng(17);
+  for (int m : {1, 2, 3, 4, 17, 18, 19, 33, 34, 35, 200, 1050, 2100, 8400}) {
+    for (int k = 0; k < 40; ++k) {
+      // Pieces of random bytes and runs, short ones likelier.
+      Bytes row;
+      while (static_cast<int>(row.size()) < m) {
+        const int length = 1 + static_cast<int>(rng() % (rng() % 4 == 0 ? 300 : 24));
+        if (rng() % 2) {
+          row.insert(row.end(), length, static_cast<uint8_t>(rng() % 4));
+        } else {
+          for (int i = 0; i < length; ++i) row.push_back(static_cast<uint8_t>(rng() % (k % 3 == 0 ? 3 : 256)));
+        }
+      }
+      row.resize(m);
+      rows.push_back(row);
+    }
+  }
+  for (const Bytes& row : rows) {
+    const int m = static_cast<int>(row.size());
+    Bytes coded[2];
+    int n[2];
+    for (bool vector : {false, true}) {
+      qvr::usePackBitsVectorScan(vector);
+      coded[vector].assign(qvr::packBitsBound(row.size()), 0);
+      n[vector] = qvr::packBitsEncode(row.data(), m, coded[vector].data());
+    }
+    qvr::usePackBitsVectorScan(true);
+    ASSERT_EQ(n[1], n[0]) << "m " << m;
+    if (n[0] < 0) continue;
+    ASSERT_EQ(Bytes(coded[1].begin(), coded[1].begin() + n[1]), Bytes(coded[0].begin(), coded[0].begin() + n[0]))
+        << "m " << m;
+    Bytes decoded(row.size());
+    ASSERT_TRUE(qvr::packBitsDecode(coded[1].data(), static_cast<size_t>(n[1]), decoded.data(), row.size()));
+    ASSERT_EQ(decoded, row);
+  }
+}
+
 // --- reading malformed files -------------------------------------------------
 
 struct ReadCase {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pipeline/colour/colour_handles.h"
+#include "pipeline/colour/white_amount_avx2.h"
 #include "pipeline/colour_fixture.h"
 
 namespace {
@@ -266,6 +267,79 @@ TEST_F(WhiteAmountTest, EveryColourOfTheCubeMatchesTheTable) {
     CloseZEW400Param(h);
   }
 }
+
+// The vector kernel against the portable one over every colour of the cube,
+// on white values over the whole 16-bit range (full white included), with
+// and without the white enhance: the same plane, the key colour untouched.
+TEST_F(WhiteAmountTest, VectorKernelGivesThePlaneOfThePortableOne) {
+  if (!qvr::useColourKernel(qvr::ColourKernel::Avx2)) GTEST_SKIP() << "no AVX2 on this processor";
+  constexpr int kWidth = 256 * 256 + 5;  // a row that ends between two vectors
+  std::vector<uint8_t> row(3 * kWidth);
+  std::vector<uint16_t> white(kWidth);
+  std::mt19937 rng(23);
+  for (int enhance : {0, 3}) {
+    int32_t err = 1;
+    ZE_W400_PARAM* h = OpenZEW400Param(kWidth, 2, 5, RESOLUTION{0, 0}, 0, &err);
+    ASSERT_EQ(err, 0);
+    ASSERT_EQ(ModifyZEW400ToWhiteEnhance(h, enhance, 100), 0);
+    for (int b = 0; b < 256; ++b) {
+      for (int i = 0; i < kWidth; ++i) {
+        uint8_t* p = &row[3 * i];
+        p[0] = static_cast<uint8_t>(i);
+        p[1] = static_cast<uint8_t>(i >> 8);
+        p[2] = static_cast<uint8_t>(b);
+        white[i] = static_cast<uint16_t>(i % 7 == 0 ? 65535 : rng());
+      }
+      std::vector<uint16_t> planes[2];
+      for (qvr::ColourKernel kernel : {qvr::ColourKernel::Scalar, qvr::ColourKernel::Avx2}) {
+        ASSERT_TRUE(qvr::useColourKernel(kernel));
+        std::vector<uint16_t>& plane = planes[kernel == qvr::ColourKernel::Avx2];
+        plane.assign(kWidth + 2, 0);
+        std::copy(white.begin(), white.end(), plane.begin() + 2);
+        ASSERT_EQ(ZEW400(h, row.data(), plane.data()), 0);
+      }
+      qvr::useColourKernel(qvr::ColourKernel::Auto);
+      for (int i = 0; i < kWidth + 2; ++i) ASSERT_EQ(planes[1][i], planes[0][i]) << "blue " << b << ", column " << i;
+    }
+    CloseZEW400Param(h);
+  }
+}
+
+#ifdef QVR_HAVE_AVX2_COLOUR
+// floor(n / d) for n = first, first + 1, ... (eight at a time) from the
+// reciprocal 1 / d x (1 + error), into out.
+QVR_COLOUR_AVX2 void vectorQuotients(int first, int count, int d, float error, int* out) {
+  const __m256 reciprocal = _mm256_set1_ps(static_cast<float>(1.0 / d * (1.0 + error)));
+  const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  for (int i = 0; i < count; i += 8) {
+    const __m256i n = _mm256_add_epi32(_mm256_set1_epi32(first + i), steps);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                        qvr::avx2::quotient8(n, _mm256_set1_epi32(d), reciprocal));
+  }
+}
+
+// The vector quotient puts right an estimate from a reciprocal a little
+// above or below 1 / d, as the approximate reciprocals of other processors
+// may give: every hue quotient (n up to 60 x d, every d) and every amount
+// quotient (d 100, n below 2^24).
+TEST(WhiteAmountVector, QuotientsFromReciprocalsEitherSideOfTheTrueOne) {
+  if (!qvr::useColourKernel(qvr::ColourKernel::Avx2)) GTEST_SKIP() << "no AVX2 on this processor";
+  qvr::useColourKernel(qvr::ColourKernel::Auto);
+  std::vector<int> q(1 << 16);
+  for (float error : {-1.0f / 256, 1.0f / 256}) {
+    for (int d = 1; d < 256; ++d) {
+      vectorQuotients(0, 60 * d + 8, d, error, q.data());
+      for (int n = 0; n <= 60 * d; ++n) ASSERT_EQ(q[n], n / d) << n << " / " << d << ", error " << error;
+    }
+  }
+  for (float error : {-1.0f / (1 << 19), 1.0f / (1 << 19)}) {
+    for (int first = 0; first < (1 << 24); first += 1 << 16) {
+      vectorQuotients(first, 1 << 16, 100, error, q.data());
+      for (int i = 0; i < (1 << 16); ++i) ASSERT_EQ(q[i], (first + i) / 100) << first + i << ", error " << error;
+    }
+  }
+}
+#endif
 
 TEST(GeneratedWhiteAmounts, EveryChoiceOpensAndLightColoursGetMoreWhite) {
   qvr::test::DriverDirOverride dir(qvr::test::generatedDriverFolder());

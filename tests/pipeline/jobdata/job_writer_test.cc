@@ -207,6 +207,35 @@ Written writeJob(const JobPlan& plan, void (*sinkHook)(SENDDATA_PARAM*) = nullpt
   return out;
 }
 
+// The one-pass sums against the word checksum and a plain byte sum, at every
+// length up to a few vectors and from every offset within a word, on bytes
+// whose place sums, shifted into their word places, wrap past 32 bits in the
+// long row.
+TEST(JobWordAndByteSums, MatchTheWordChecksumAndTheByteSum) {
+  std::vector<uint8_t> bytes(70000);
+  uint32_t seed = 7;
+  for (auto& b : bytes) {
+    seed = seed * 1664525u + 1013904223u;
+    b = static_cast<uint8_t>(seed >> 24 | 0x80);
+  }
+  struct Span {
+    size_t offset, length;
+  };
+  std::vector<Span> spans;
+  for (size_t offset = 0; offset < 4; ++offset) {
+    for (size_t length = 0; length <= 70; ++length) spans.push_back({offset, length});
+  }
+  spans.push_back({3, bytes.size() - 3});
+  for (const Span& s : spans) {
+    const uint8_t* p = bytes.data() + s.offset;
+    uint32_t plain = 0;
+    for (size_t i = 0; i < s.length; ++i) plain += p[i];
+    const qvr::jobformat::ByteSums sums = qvr::jobformat::byteSums(p, s.length);
+    EXPECT_EQ(sums.words, qvr::jobformat::wordChecksum(p, s.length)) << s.offset << " + " << s.length;
+    EXPECT_EQ(sums.bytes, plain) << s.offset << " + " << s.length;
+  }
+}
+
 TEST(JobWriter, EveryLayerPlanPreviewAndFinishingCombinationWalks) {
   FixedClock clock;
   for (int layers : {1, 3})
@@ -647,25 +676,3 @@ TEST(JobWalker, RejectsDamagedJobs) {
 
 }  // namespace
 
-// Raster data is summed sixteen bytes at a time: every length and start
-// around the vector width, and a long stretch, give the sums of the plain
-// definitions (big-endian words padded with zeros; bytes).
-TEST(JobWriter, OnePassSumsMatchTheWordAndByteSums) {
-  std::vector<uint8_t> data(4096 + 64);
-  uint32_t state = 12345;
-  for (uint8_t& b : data) b = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 24);
-  auto check = [&](size_t from, size_t n) {
-    const uint8_t* p = data.data() + from;
-    uint32_t bytes = 0;
-    for (size_t i = 0; i < n; ++i) bytes += p[i];
-    const qvr::jobformat::ByteSums sums = qvr::jobformat::byteSums(p, n);
-    EXPECT_EQ(sums.words, qvr::jobformat::wordChecksum(p, n)) << from << " " << n;
-    EXPECT_EQ(sums.bytes, bytes) << from << " " << n;
-  };
-  for (size_t from = 0; from < 4; ++from) {
-    for (size_t n = 0; n <= 48; ++n) check(from, n);
-  }
-  check(3, 4096 + 61);
-  std::fill(data.begin(), data.end(), 0xFF);
-  check(1, 4096 + 63);
-}
