@@ -185,7 +185,7 @@ void WhiteAndColourRowJoined(benchmark::State& state) {
 }
 
 void Shapes(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"planes", "double"})->Args({1, 0})->Args({2, 0})->Args({2, 1});
+  b->ArgNames({"planes", "double"})->Args({1, 0})->Args({1, 1})->Args({2, 0})->Args({2, 1});
 }
 
 BENCHMARK(TwoNeighbour<true>)->Name("Variable")->Apply(Shapes);

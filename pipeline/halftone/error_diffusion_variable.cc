@@ -64,8 +64,12 @@ inline Sample sampleOf(int32_t v) {
 // toss the processor cannot predict, and compilers turn the plain form into
 // a jump here.
 inline int32_t pickAtLeast(int32_t w, int32_t bound, int32_t a, int32_t b) {
-#if defined(__x86_64__) || defined(__i386__)
-  __asm__("cmpl %2, %1\n\tcmovgel %3, %0" : "+r"(b) : "r"(w), "rm"(bound), "rm"(a) : "cc");
+#if defined(__x86_64__)
+  asm("cmpl %[bound], %[w]\n\t"
+      "cmovgel %[a], %[b]"
+      : [b] "+r"(b)
+      : [w] "r"(w), [bound] "rm"(bound), [a] "rm"(a)
+      : "cc");
   return b;
 #else
   return w >= bound ? a : b;
