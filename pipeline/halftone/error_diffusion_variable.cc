@@ -54,10 +54,11 @@ struct Sample {
   int32_t v;
   int32_t shifted;  // v << 8
   int32_t offset;   // threshold offset (v / 320) << 16 of the variable weights
+  int32_t weight;   // the variable weights' shift: 3 below 33, 2 up to 512, else 1
 };
 
 inline Sample sampleOf(int32_t v) {
-  return Sample{v, v << 8, (v / 320) << 16};
+  return Sample{v, v << 8, (v / 320) << 16, 1 + (v < 33) + (v <= 512)};
 }
 
 // Returns w >= bound ? a : b without a branch: whether a dot sets is a coin
@@ -106,10 +107,15 @@ inline unsigned laneStep(Lane& l, int k, const Sample& s) {
   const int32_t n = l.n;
   int32_t w;
   if constexpr (Weights == ErrdiffWeights::Variable) {
-    const int32_t light = (7 * n + u) >> 3;
-    const int32_t middle = (3 * n + u) >> 2;
-    const int32_t dark = (n + u) >> 1;
-    w = v < 33 ? light : v <= 512 ? middle : dark;
+    if constexpr (Alone) {
+      // (7n+u)/8, (3n+u)/4 or (n+u)/2 without a test of the sample.
+      w = ((n << s.weight) + (u - n)) >> s.weight;
+    } else {
+      const int32_t light = (7 * n + u) >> 3;
+      const int32_t middle = (3 * n + u) >> 2;
+      const int32_t dark = (n + u) >> 1;
+      w = v < 33 ? light : v <= 512 ? middle : dark;
+    }
   } else {
     w = (n + u) >> 1;
   }
