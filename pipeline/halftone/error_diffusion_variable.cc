@@ -99,7 +99,8 @@ inline int32_t dotError(int32_t w, int32_t threshold, int32_t shifted, unsigned&
 // Dot k of a lane from its sample. The previous dot's error stays in a
 // register; each error entry is read once (previous row) and written once
 // (current row). Dot k lands in bit 7 - (k & 7) of byte k / 8 whichever way
-// the line runs.
+// the line runs. Alone: the lane is the kernel's only one, and its chain is
+// cut short at the cost of a few more instructions (see dotError).
 template <ErrdiffWeights Weights, bool Alone>
 inline unsigned laneStep(Lane& l, int k, const Sample& s) {
   const int32_t v = s.v;
