@@ -155,15 +155,18 @@ void WhiteAndColourRow(benchmark::State& state) {
 // The same row as the halftone stage's band path hands it over: each range's
 // offsets drawn first, then all five planes of a band's lines in one call
 // (whole-row kernel calls on the AVX2 kernel, the ranges in pairs on the
-// portable one). Args: type (1 or 6), lines per band. The counter sums the
+// portable one). Args: type (1 or 6), lines per band, double (0 or 1: two
+// dots per pixel, as the filter's 1212-dpi pages take). The counter sums the
 // dots of all five planes of every line.
 void WhiteAndColourRowJoined(benchmark::State& state) {
   const bool equal = state.range(0) == 1;
   const int count = static_cast<int>(state.range(1));
-  auto* h = qvr::openErrdiff(kDots, false, 5);
+  const bool dbl = state.range(2) != 0;
+  const int pixels = dbl ? kDots / 2 : kDots;
+  auto* h = qvr::openErrdiff(pixels, dbl, 5);
   const auto weights = equal ? qvr::ErrdiffWeights::Equal : qvr::ErrdiffWeights::Variable;
-  Line line(5, kDots);
-  const std::vector<qvr::HalftoneLine> rows(count, {line.inPtr.data(), line.outPtr.data(), kDots, kDots / 8});
+  Line line(5, pixels);
+  const std::vector<qvr::HalftoneLine> rows(count, {line.inPtr.data(), line.outPtr.data(), pixels, kDots / 8});
   const std::pair<int, int> ranges[] = {{0, 1}, {2, 3}, {4, 4}};
   std::vector<uint16_t> offsets[3];
   qvr::ErrdiffRangeLines joined[3];
@@ -182,7 +185,7 @@ void WhiteAndColourRowJoined(benchmark::State& state) {
 }
 
 void Shapes(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"planes", "double"})->Args({1, 0})->Args({2, 0})->Args({2, 1});
+  b->ArgNames({"planes", "double"})->Args({1, 0})->Args({1, 1})->Args({2, 0})->Args({2, 1});
 }
 
 BENCHMARK(TwoNeighbour<true>)->Name("Variable")->Apply(Shapes);
@@ -190,6 +193,6 @@ BENCHMARK(TwoNeighbour<false>)->Name("Equal")->Apply(Shapes);
 BENCHMARK(HalftoneFile<false>)->Name("BH13v2")->Apply(Shapes);
 BENCHMARK(HalftoneFile<true>)->Name("BH13v4")->Apply(Shapes);
 BENCHMARK(WhiteAndColourRow)->ArgName("type")->Arg(1)->Arg(2)->Arg(3)->Arg(5)->Arg(6);
-BENCHMARK(WhiteAndColourRowJoined)->ArgNames({"type", "lines"})->ArgsProduct({{1, 6}, {1, 8}});
+BENCHMARK(WhiteAndColourRowJoined)->ArgNames({"type", "lines", "double"})->ArgsProduct({{1, 6}, {1, 8}, {0, 1}});
 
 }  // namespace

@@ -54,52 +54,92 @@ struct Sample {
   int32_t v;
   int32_t shifted;  // v << 8
   int32_t offset;   // threshold offset (v / 320) << 16 of the variable weights
+  int32_t weight;   // the variable weights' shift: 3 below 33, 2 up to 512, else 1
 };
 
 inline Sample sampleOf(int32_t v) {
-  return Sample{v, v << 8, (v / 320) << 16};
+  return Sample{v, v << 8, (v / 320) << 16, 1 + (v < 33) + (v <= 512)};
+}
+
+// Returns w >= bound ? a : b without a branch: whether a dot sets is a coin
+// toss the processor cannot predict, and compilers turn the plain form into
+// a jump here.
+inline int32_t pickAtLeast(int32_t w, int32_t bound, int32_t a, int32_t b) {
+#if defined(__x86_64__)
+  asm("cmpl %[bound], %[w]\n\t"
+      "cmovgel %[a], %[b]"
+      : [b] "+r"(b)
+      : [w] "r"(w), [bound] "rm"(bound), [a] "rm"(a)
+      : "cc");
+  return b;
+#else
+  return w >= bound ? a : b;
+#endif
+}
+
+// The error a dot leaves, acc = w + v x 256 (w the weighted error), and
+// whether it sets (acc >= threshold). A lane that runs alone has nothing to
+// overlap its chain with, so there (Alone) the test is w >= threshold -
+// v x 256, worked out beside the chain, and the error is one of two sums of
+// w picked by a conditional move: two steps after w in place of six. Lanes
+// in lockstep overlap their chains, and the move's extra registers cost them
+// more than it saves.
+template <bool Alone>
+inline int32_t dotError(int32_t w, int32_t threshold, int32_t shifted, unsigned& dot) {
+  if constexpr (Alone) {
+    const int32_t bound = threshold - shifted;
+    dot = w >= bound;
+    return pickAtLeast(w, bound, w + (shifted - kFullDot), w + shifted);
+  }
+  const int32_t acc = w + shifted;
+  dot = acc >= threshold;
+  return acc - (kFullDot & -static_cast<int32_t>(dot));
 }
 
 // Dot k of a lane from its sample. The previous dot's error stays in a
 // register; each error entry is read once (previous row) and written once
 // (current row). Dot k lands in bit 7 - (k & 7) of byte k / 8 whichever way
-// the line runs.
-template <ErrdiffWeights Weights>
+// the line runs. Alone: the lane is the kernel's only one, and its chain is
+// cut short at the cost of a few more instructions (see dotError).
+template <ErrdiffWeights Weights, bool Alone>
 inline unsigned laneStep(Lane& l, int k, const Sample& s) {
   const int32_t v = s.v;
   const int32_t u = l.previous[2 * k];
   const int32_t n = l.n;
-  int32_t acc;
+  int32_t w;
   if constexpr (Weights == ErrdiffWeights::Variable) {
-    const int32_t light = (7 * n + u) >> 3;
-    const int32_t middle = (3 * n + u) >> 2;
-    const int32_t dark = (n + u) >> 1;
-    acc = v < 33 ? light : v <= 512 ? middle : dark;
+    if constexpr (Alone) {
+      // (7n+u)/8, (3n+u)/4 or (n+u)/2 without a test of the sample.
+      w = ((n << s.weight) + (u - n)) >> s.weight;
+    } else {
+      const int32_t light = (7 * n + u) >> 3;
+      const int32_t middle = (3 * n + u) >> 2;
+      const int32_t dark = (n + u) >> 1;
+      w = v < 33 ? light : v <= 512 ? middle : dark;
+    }
   } else {
-    acc = (n + u) >> 1;
+    w = (n + u) >> 1;
   }
-  acc += s.shifted;
   unsigned dot;
   int32_t error;
   if (v == kFullInput) {
     dot = 1;
-    error = acc - kFullDot;
+    error = w + s.shifted - kFullDot;
   } else if constexpr (Weights == ErrdiffWeights::Variable) {
     if (v == 0) {
       dot = 0;
-      error = acc < -0x30000 ? acc + 0x40000 : acc - 0x950000;
+      // acc = w.
+      error = w < -0x30000 ? w + 0x40000 : w - 0x950000;
     } else {
       const int32_t threshold = (THREOK[l.r] << 16) + s.offset;
       l.r = (l.r + 1) & kThresholdMask;
-      dot = acc >= threshold;
-      error = acc - (kFullDot & -static_cast<int32_t>(dot));
+      error = dotError<Alone>(w, threshold, s.shifted, dot);
     }
   } else {
     const int32_t threshold = THREOK[l.r] << 16;
     l.r = (l.r + 1) & kThresholdMask;
     if (v != 0) {
-      dot = acc >= threshold;
-      error = acc - (kFullDot & -static_cast<int32_t>(dot));
+      error = dotError<Alone>(w, threshold, s.shifted, dot);
     } else {
       dot = 0;
       error = static_cast<int32_t>(INITERR[l.cursor]) * 65536;
@@ -111,9 +151,9 @@ inline unsigned laneStep(Lane& l, int k, const Sample& s) {
   return dot;
 }
 
-template <ErrdiffWeights Weights, bool Double>
-inline unsigned laneStep(Lane& l, int k) {
-  return laneStep<Weights>(l, k, sampleOf(l.in[Double ? k >> 1 : k]));
+template <ErrdiffWeights Weights, bool Double, bool Alone>
+inline unsigned laneStepAt(Lane& l, int k) {
+  return laneStep<Weights, Alone>(l, k, sampleOf(l.in[Double ? k >> 1 : k]));
 }
 
 // The trailing partial byte of a line (rest < 8 dots after fullBytes whole
@@ -123,11 +163,11 @@ inline void partialByte(Lane* l, int fullBytes, int rest, int outBytes) {
   unsigned bits[N] = {};
   if constexpr (Reverse) {
     for (int i = rest - 1; i >= 0; --i) {
-      for (int q = 0; q < N; ++q) bits[q] |= laneStep<Weights, Double>(l[q], fullBytes * 8 + i) << (7 - i);
+      for (int q = 0; q < N; ++q) bits[q] |= laneStepAt<Weights, Double, N == 1>(l[q], fullBytes * 8 + i) << (7 - i);
     }
   } else {
     for (int i = 0; i < rest; ++i) {
-      for (int q = 0; q < N; ++q) bits[q] |= laneStep<Weights, Double>(l[q], fullBytes * 8 + i) << (7 - i);
+      for (int q = 0; q < N; ++q) bits[q] |= laneStepAt<Weights, Double, N == 1>(l[q], fullBytes * 8 + i) << (7 - i);
     }
   }
   if (fullBytes < outBytes) {
@@ -152,26 +192,26 @@ void lanesKernel(Lane* lanes, int dots, int outBytes) {
         for (int i = 7; i >= 0; i -= 2) {
           for (int q = 0; q < N; ++q) {
             const Sample s = sampleOf(l[q].in[b * 4 + (i >> 1)]);
-            bits[q] |= laneStep<Weights>(l[q], b * 8 + i, s) << (7 - i);
-            bits[q] |= laneStep<Weights>(l[q], b * 8 + i - 1, s) << (8 - i);
+            bits[q] |= laneStep<Weights, N == 1>(l[q], b * 8 + i, s) << (7 - i);
+            bits[q] |= laneStep<Weights, N == 1>(l[q], b * 8 + i - 1, s) << (8 - i);
           }
         }
       } else {
         for (int i = 0; i < 8; i += 2) {
           for (int q = 0; q < N; ++q) {
             const Sample s = sampleOf(l[q].in[b * 4 + (i >> 1)]);
-            bits[q] = bits[q] << 1 | laneStep<Weights>(l[q], b * 8 + i, s);
-            bits[q] = bits[q] << 1 | laneStep<Weights>(l[q], b * 8 + i + 1, s);
+            bits[q] = bits[q] << 1 | laneStep<Weights, N == 1>(l[q], b * 8 + i, s);
+            bits[q] = bits[q] << 1 | laneStep<Weights, N == 1>(l[q], b * 8 + i + 1, s);
           }
         }
       }
     } else if constexpr (Reverse) {
       for (int i = 7; i >= 0; --i) {
-        for (int q = 0; q < N; ++q) bits[q] |= laneStep<Weights, Double>(l[q], b * 8 + i) << (7 - i);
+        for (int q = 0; q < N; ++q) bits[q] |= laneStepAt<Weights, Double, N == 1>(l[q], b * 8 + i) << (7 - i);
       }
     } else {
       for (int i = 0; i < 8; ++i) {
-        for (int q = 0; q < N; ++q) bits[q] = bits[q] << 1 | laneStep<Weights, Double>(l[q], b * 8 + i);
+        for (int q = 0; q < N; ++q) bits[q] = bits[q] << 1 | laneStepAt<Weights, Double, N == 1>(l[q], b * 8 + i);
       }
     }
     for (int q = 0; q < N; ++q) l[q].out[b] = static_cast<uint8_t>(bits[q]);
