@@ -11,6 +11,7 @@
 #include <immintrin.h>
 #endif
 
+#include "pipeline/base/cpu_features.h"
 #include "pipeline/colour/colour_handles.h"
 #include "platform/byte_order.h"
 
@@ -337,11 +338,7 @@ QVR_LUT_AVX2 void convertRowAvx2(const uint16_t* nodes, int n, const uint8_t* rg
 
 bool avx2Supported() {
 #ifdef QVR_HAVE_AVX2_LUT
-  static const bool supported = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return supported;
+  return cpuHasAvx2();
 #else
   return false;
 #endif

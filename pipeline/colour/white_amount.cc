@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "pipeline/base/cpu_features.h"
 #include "pipeline/colour/colour_handles.h"
 #include "pipeline/colour/colour_hue.h"
 #include "pipeline/colour/white_amount_avx2.h"
@@ -106,11 +107,7 @@ std::atomic<ColourKernel> chosenKernel{ColourKernel::Auto};
 
 bool avx2Supported() {
 #ifdef QVR_HAVE_AVX2_COLOUR
-  static const bool supported = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return supported;
+  return cpuHasAvx2();
 #else
   return false;
 #endif
