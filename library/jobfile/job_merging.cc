@@ -5,24 +5,16 @@
 #include <climits>
 
 #include "library/jobfile/job_transform_frame.h"
+#include "pipeline/jobdata/job_format.h"
 #include "platform/byte_order.h"
 #include "qvr7m_job_tools.h"
 #include "qvr7m_job_transforms.h"
 
+namespace jf = qvr::jobformat;
 namespace tf = qvr::transform;
 
 namespace {
 
-constexpr uint16_t kPlaten = 0x0004;
-constexpr uint16_t kHeadMoveMode = 0x0008;
-constexpr uint16_t kCompression = 0x000B;
-constexpr uint16_t kGraphicsStart = 0x0050;
-constexpr uint16_t kGraphicsEnd = 0x0051;
-constexpr uint16_t kDotCounts = 0x0053;
-constexpr uint16_t kLayout = 0x0054;
-constexpr uint16_t kLine = 0x0056;
-constexpr uint16_t kPreview = 0x0065;
-constexpr uint16_t kSpecialDotCounts = 0x00A6;
 constexpr int kRecord = 32;
 
 constexpr int kColourNotAsRequired = -352;
@@ -101,10 +93,10 @@ int CMergeZep::ProcessHeader_Color() {
           return kColourNotAsRequired;
         mColourFlags = static_cast<uint8_t>(flags);
         started = true;
-      } else if (tf::sharpCode(mColour) == kPlaten) {
+      } else if (tf::sharpCode(mColour) == jf::kCmdPlaten) {
         mPlatenWidth = mColour.mPayload.GetWord(2);
         mPlatenHeight = mColour.mPayload.GetWord(4);
-      } else if (tf::sharpCode(mColour) == kHeadMoveMode) {
+      } else if (tf::sharpCode(mColour) == jf::kCmdHeadMoveMode) {
         return started ? 0 : kColourNotAsRequired;
       }
     }
@@ -131,12 +123,12 @@ int CMergeZep::ProcessHeader_White() {
           tf::setBlockByte(mWhite, 15, 0);
         }
         started = true;
-      } else if (tf::sharpCode(mWhite) == kPlaten) {
+      } else if (tf::sharpCode(mWhite) == jf::kCmdPlaten) {
         if (mWhite.mPayload.GetWord(2) != mPlatenWidth || mWhite.mPayload.GetWord(4) != mPlatenHeight)
           return kPlatensDiffer;
       }
       if (mOutput.Write(&mWhite) < 0) return -1;
-      if (tf::sharpCode(mWhite) == kHeadMoveMode) return started ? 0 : kWhiteNotAsRequired;
+      if (tf::sharpCode(mWhite) == jf::kCmdHeadMoveMode) return started ? 0 : kWhiteNotAsRequired;
     }
   });
 }
@@ -149,8 +141,8 @@ int CMergeZep::ProcessGraphic() {
 int CMergeZep::ProcessGraphic_WOnly() {
   return tf::guarded([&]() -> int {
     for (int layer = 0; layer + 1 < mWhiteLayers; ++layer) {
-      const int r = tf::copyLayer(mWhite, mOutput,
-                                  [](CZepCmd& cmd) { return tf::sharpCode(cmd) == kPreview ? tf::kDrop : tf::kWrite; });
+      const int r = tf::copyLayer(
+          mWhite, mOutput, [](CZepCmd& cmd) { return tf::sharpCode(cmd) == jf::kCmdPreview ? tf::kDrop : tf::kWrite; });
       if (r < 0) return r;
     }
     return 0;
@@ -168,8 +160,8 @@ int CMergeZep::ProcessGraphic_CMYKW() {
         if (n < 0) return n;
         if (n == 0) return missing;
         const int code = tf::sharpCode(in);
-        if (code == kGraphicsStart) return 0;
-        if (code != kPreview || k == 1) return missing;
+        if (code == jf::kCmdGraphicsStart) return 0;
+        if (code != jf::kCmdPreview || k == 1) return missing;
       }
       return missing;
     };
@@ -213,11 +205,11 @@ int CMergeZep::ProcessGraphic_CMYKW() {
         if (tf::isZeroRun(*s.cmd)) continue;
         const int code = tf::sharpCode(*s.cmd);
         if (code < 0) return tf::inBand(tf::kMalformedBlock, s.which);
-        if (code == kCompression)
+        if (code == jf::kCmdCompression)
           s.type = static_cast<int>(s.cmd->mPayload.GetByte(0));
-        else if (code == kLine)
+        else if (code == jf::kCmdLine)
           s.line = static_cast<long>(s.cmd->mPayload.GetWord(0));
-        else if (code == kGraphicsEnd)
+        else if (code == jf::kCmdGraphicsEnd)
           s.line = kPastEnd;
         else if (isRaster(code, s.which == 0, mSpecial))
           return writeRaster(s);
@@ -267,15 +259,15 @@ int CMergeZep::ProcessFooter() {
       if (n < 0) return n;
       if (n == 0) return tf::inBand(tf::kMalformedBlock, 1);  // no end block
       if (tf::isEndBlock(mColour)) break;
-      if (tf::sharpCode(mColour) == kDotCounts) mInk.GetParam(&mColour);
-      if (!mSpecial && tf::sharpCode(mColour) == kSpecialDotCounts) mInk.GetParamSp(&mColour);
+      if (tf::sharpCode(mColour) == jf::kCmdDotCounts) mInk.GetParam(&mColour);
+      if (!mSpecial && tf::sharpCode(mColour) == jf::kCmdDotCountsSpecial) mInk.GetParamSp(&mColour);
     }
     const int merged = mSpecial ? 0 : mWhiteLayers - 1;
     return tf::copyTrailer(mWhite, mOutput, [&](CZepCmd& cmd) {
       switch (tf::sharpCode(cmd)) {
-        case kPreview:
+        case jf::kCmdPreview:
           return tf::kDrop;
-        case kLayout: {
+        case jf::kCmdLayout: {
           const long at = static_cast<long>(merged) * kRecord;
           if (std::min<std::size_t>(cmd.mPayload.GetSize(), cmd.mHeader.GetDWord(4)) <
               static_cast<std::size_t>(at) + 32)
@@ -290,7 +282,7 @@ int CMergeZep::ProcessFooter() {
           cmd.mPayload.SetDWord(at + 24, mLineCommands);
           return tf::kWrite;
         }
-        case kDotCounts:
+        case jf::kCmdDotCounts:
           if (mSpecial) {
             mInk.SetParam(&cmd);
             return tf::kWrite;
@@ -301,7 +293,7 @@ int CMergeZep::ProcessFooter() {
           // Written even when the colour job has no special inks.
           mInk.SetParamSp(&mOutput);
           return mOutput.Write() < 0 ? -1 : tf::kDrop;
-        case kSpecialDotCounts:
+        case jf::kCmdDotCountsSpecial:
           // The merged counts are written after the dot counts.
           return mSpecial ? tf::kWrite : tf::kDrop;
         default:

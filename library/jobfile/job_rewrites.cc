@@ -6,22 +6,17 @@
 #include <vector>
 
 #include "library/jobfile/job_transform_frame.h"
+#include "pipeline/jobdata/job_format.h"
 #include "platform/byte_order.h"
 #include "qvr7m_job_tools.h"
 #include "qvr7m_job_transforms.h"
 
+namespace jf = qvr::jobformat;
 namespace tf = qvr::transform;
 
 namespace {
 
-constexpr uint16_t kDriverSettings2 = 0x002C;
-constexpr uint16_t kDriverSettings = 0x002D;
-constexpr uint16_t kGraphicsStart = 0x0050;
-constexpr uint16_t kDotCounts = 0x0053;
-constexpr uint16_t kLayout = 0x0054;
-constexpr uint16_t kFastMode = 0x0090;
 constexpr uint16_t kCommand73 = 0x0073;
-constexpr uint16_t kSpecialDotCounts = 0x00A6;
 constexpr int kRecord = 32;
 constexpr int kLevelRefused = -409;
 constexpr int kTooFewLayers = -410;         // divide: fewer than two layers
@@ -96,7 +91,7 @@ int CModifyDivide2::Process(uint8_t first, uint8_t second) {
       r = tf::copyLayer(
           mIn, mOut,
           [&](CZepCmd& cmd) {
-            if (layer < 2 && tf::sharpCode(cmd) == kGraphicsStart) {
+            if (layer < 2 && tf::sharpCode(cmd) == jf::kCmdGraphicsStart) {
               cmd.mPayload.SetByte(2, 0);
               cmd.mPayload.SetByte(14, layer == 0 ? first : second);
             }
@@ -106,7 +101,7 @@ int CModifyDivide2::Process(uint8_t first, uint8_t second) {
     }
     if (r < 0) return r;
     return tf::copyTrailer(mIn, mOut, [&](CZepCmd& cmd) {
-      if (tf::sharpCode(cmd) == kLayout) {
+      if (tf::sharpCode(cmd) == jf::kCmdLayout) {
         for (int rec = 0; rec < 2 && rec < layoutRecords(cmd); ++rec) {
           setRecordByte(cmd, rec, 2, 0);
           setRecordByte(cmd, rec, 14, rec == 0 ? first : second);
@@ -151,9 +146,9 @@ int CPolyEZep::Process(int level) {
             return tf::kWrite;
           }
           switch (tf::sharpCode(cmd)) {
-            case kFastMode:
+            case jf::kCmdFastMode:
               return tf::kDrop;
-            case kDriverSettings: {
+            case jf::kCmdDriverSettings: {
               TByteArray& p = cmd.mPayload;
               if (p.GetByte(10) != 0) return -403;
               if (p.GetByte(15) != 5) return -404;
@@ -172,7 +167,7 @@ int CPolyEZep::Process(int level) {
       r = tf::copyLayer(
           mIn, mOut,
           [&](CZepCmd& cmd) {
-            if (tf::sharpCode(cmd) != kGraphicsStart) return tf::kWrite;
+            if (tf::sharpCode(cmd) != jf::kCmdGraphicsStart) return tf::kWrite;
             TByteArray& p = cmd.mPayload;
             if (layer == 0) {
               if (p.GetByte(1) == 0 || p.GetByte(0) != 0) return -405;
@@ -189,10 +184,10 @@ int CPolyEZep::Process(int level) {
     }
     if (r < 0) return r;
     return tf::copyTrailer(mIn, mOut, [&](CZepCmd& cmd) {
-      if (tf::sharpCode(cmd) == kLayout) {
+      if (tf::sharpCode(cmd) == jf::kCmdLayout) {
         if (layoutRecords(cmd) > 0) setRecordByte(cmd, 0, 14, v.passStep);
         if (mLayers == 2 && layoutRecords(cmd) > 1) setRecordByte(cmd, 1, 14, 1);
-      } else if (tf::sharpCode(cmd) == kDotCounts && cmd.mHeader.GetDWord(4) >= 132) {
+      } else if (tf::sharpCode(cmd) == jf::kCmdDotCounts && cmd.mHeader.GetDWord(4) >= 132) {
         // In signed 64 bits: an amount below 20 must not wrap.
         const int64_t w = cmd.mPayload.GetDWord(128);
         if (w != 0) {
@@ -222,7 +217,7 @@ int CReversalZep::Process(uint8_t level) {
           if (tf::isStartBlock(cmd)) {
             if (const int s = checkStart(cmd); s < 0) return s;
             mLayers = static_cast<uint8_t>(tf::blockByte(cmd, 13));
-          } else if (tf::sharpCode(cmd) == kDriverSettings2) {
+          } else if (tf::sharpCode(cmd) == jf::kCmdDriverSettings2) {
             cmd.mPayload.SetByte(14, 1);
           }
           return tf::kWrite;
@@ -241,7 +236,7 @@ int CReversalZep::Process(uint8_t level) {
         r = tf::copyLayer(
             mIn, mOut,
             [&](CZepCmd& cmd) {
-              if (tf::sharpCode(cmd) == kGraphicsStart) {
+              if (tf::sharpCode(cmd) == jf::kCmdGraphicsStart) {
                 TByteArray& p = cmd.mPayload;
                 // A layer of white and colour has no place in the new order:
                 // it would be copied in both passes.
@@ -270,7 +265,7 @@ int CReversalZep::Process(uint8_t level) {
     }
     if (r < 0) return r;
     return tf::copyTrailer(mIn, mOut, [&](CZepCmd& cmd) {
-      if (tf::sharpCode(cmd) != kLayout) return tf::kWrite;
+      if (tf::sharpCode(cmd) != jf::kCmdLayout) return tf::kWrite;
       const int n = layoutRecords(cmd);
       std::vector<uint8_t> records;
       const uint8_t* p = cmd.mPayload.GetData();
@@ -327,7 +322,7 @@ int CConvOCUA::Process() {
           mIn, mOut,
           [&](CZepCmd& cmd) {
             const int code = tf::sharpCode(cmd);
-            if (code == kGraphicsStart) {
+            if (code == jf::kCmdGraphicsStart) {
               cmd.mPayload.SetByte(0, 0);
               cmd.mPayload.SetByte(15, 1);
             } else if (code >= 0x0057 && code <= 0x005A) {
@@ -339,7 +334,7 @@ int CConvOCUA::Process() {
     }
     if (r < 0) return r;
     return tf::copyTrailer(mIn, mOut, [&](CZepCmd& cmd) {
-      if (tf::sharpCode(cmd) == kLayout) {
+      if (tf::sharpCode(cmd) == jf::kCmdLayout) {
         for (int rec = 0; rec < mLayers && rec < layoutRecords(cmd); ++rec) {
           setRecordByte(cmd, rec, 0, 0);
           setRecordByte(cmd, rec, 15, 1);
@@ -377,7 +372,7 @@ int CConvSpecial::Process(int mode) {
           [&](CZepCmd& cmd) {
             const int code = tf::sharpCode(cmd);
             moveCommand73(cmd);
-            if (code == kGraphicsStart) {
+            if (code == jf::kCmdGraphicsStart) {
               cmd.mPayload.SetByte(0, 0);
               cmd.mPayload.SetByte(15, 2);
             } else if (mode == 1 && (code == 0x0057 || code == 0x0059)) {
@@ -396,7 +391,7 @@ int CConvSpecial::Process(int mode) {
     return tf::copyTrailer(mIn, mOut, [&](CZepCmd& cmd) {
       moveCommand73(cmd);
       switch (tf::sharpCode(cmd)) {
-        case kLayout:
+        case jf::kCmdLayout:
           for (int rec = 0; rec < mLayers && rec < layoutRecords(cmd); ++rec) {
             setRecordByte(cmd, rec, 0, 0);
             setRecordByte(cmd, rec, 15, 2);
@@ -404,9 +399,9 @@ int CConvSpecial::Process(int mode) {
             cmd.mPayload.SetDWord(static_cast<long>(rec) * kRecord + 16, layerBytes[static_cast<std::size_t>(rec)]);
           }
           return tf::kWrite;
-        case kSpecialDotCounts:
+        case jf::kCmdDotCountsSpecial:
           return tf::kDrop;
-        case kDotCounts:
+        case jf::kCmdDotCounts:
           ink.GetParam(&cmd);
           ink.ConvCo2Sp(mode);
           ink.SetParam(&cmd);

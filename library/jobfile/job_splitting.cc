@@ -4,27 +4,16 @@
 #include <cstdio>
 
 #include "library/jobfile/job_transform_frame.h"
+#include "pipeline/jobdata/job_format.h"
 #include "platform/byte_order.h"
 #include "qvr7m_job_tools.h"
 #include "qvr7m_job_transforms.h"
 
+namespace jf = qvr::jobformat;
 namespace tf = qvr::transform;
 
 namespace {
 
-constexpr uint16_t kHeadMoveMode = 0x0008;
-constexpr uint16_t kCompression = 0x000B;
-constexpr uint16_t kDriverSettings2 = 0x002C;
-constexpr uint16_t kDriverSettings = 0x002D;
-constexpr uint16_t kGraphicsStart = 0x0050;
-constexpr uint16_t kGraphicsEnd = 0x0051;
-constexpr uint16_t kDotCounts = 0x0053;
-constexpr uint16_t kLayout = 0x0054;
-constexpr uint16_t kLine = 0x0056;
-constexpr uint16_t kPreview = 0x0065;
-constexpr uint16_t kFastMode = 0x0090;
-constexpr uint16_t kSpecialDotCounts = 0x00A6;
-constexpr uint16_t kFinishingDotCounts = 0x00A7;
 constexpr int kNotWhiteAndColour = -301;
 constexpr int kRecord = 32;
 constexpr int kWhite = 0;
@@ -99,8 +88,8 @@ int CSplitZep::PreProcess() {
       if (n < 0) return n;
       if (n == 0) break;
       const int code = tf::sharpCode(mIn);
-      if (code == kDriverSettings2) mPrintMethod = static_cast<uint8_t>(mIn.mPayload.GetByte(14));
-      if (code != kGraphicsStart) continue;
+      if (code == jf::kCmdDriverSettings2) mPrintMethod = static_cast<uint8_t>(mIn.mPayload.GetByte(14));
+      if (code != jf::kCmdGraphicsStart) continue;
       const TByteArray& g = mIn.mPayload;
       const bool colour = g.GetByte(0) != 0;
       const bool white = g.GetByte(1) != 0;
@@ -147,7 +136,7 @@ int CSplitZep::ProcessHeader() {
         continue;
       }
       const int code = tf::sharpCode(mIn);
-      if (code == kDriverSettings) {
+      if (code == jf::kCmdDriverSettings) {
         const unsigned s = mPassField != 0 ? 3 : 2;
         TByteArray& p = mIn.mPayload;
         const uint32_t pass = p.GetByte(14);
@@ -160,16 +149,16 @@ int CSplitZep::ProcessHeader() {
         p.SetByte(14, whitePass & 0xFF);
         p.SetWord(23, whiteness);
         if (mWhite.Write(&mIn) < 0) return -1;
-      } else if (code == kFastMode) {
+      } else if (code == jf::kCmdFastMode) {
         if (mColour.Write(&mIn) < 0) return -1;
         mIn.mPayload.SetByte(0, 1);
         if (mWhite.Write(&mIn) < 0) return -1;
-      } else if (code == kPreview) {
+      } else if (code == jf::kCmdPreview) {
         // Previews are dropped: both outputs say preview mode 0.
       } else {
         if (mWhite.Write(&mIn) < 0 || mColour.Write(&mIn) < 0) return -1;
       }
-      if (code == kHeadMoveMode) return started ? 0 : kNotWhiteAndColour;
+      if (code == jf::kCmdHeadMoveMode) return started ? 0 : kNotWhiteAndColour;
     }
   });
 }
@@ -190,8 +179,8 @@ int CSplitZep::ProcessGraphic() {
         if (tf::isZeroRun(mIn)) continue;
         const int code = tf::sharpCode(mIn);
         if (code < 0) return tf::kMalformedBlock;
-        if (code == kPreview) continue;
-        if (code == kGraphicsStart) {
+        if (code == jf::kCmdPreview) continue;
+        if (code == jf::kCmdGraphicsStart) {
           uint8_t g[16] = {};
           for (int i = 0; i < 16; ++i) g[i] = static_cast<uint8_t>(mIn.mPayload.GetByte(i));
           white = g[1] != 0;
@@ -214,15 +203,15 @@ int CSplitZep::ProcessGraphic() {
           }
           continue;
         }
-        if (code == kCompression) {
+        if (code == jf::kCmdCompression) {
           currentType = static_cast<int>(mIn.mPayload.GetByte(0));
           continue;
         }
-        if (code == kLine) {
+        if (code == jf::kCmdLine) {
           currentLine = static_cast<int>(mIn.mPayload.GetWord(0));
           continue;
         }
-        if (code == kGraphicsEnd) {
+        if (code == jf::kCmdGraphicsEnd) {
           for (int o : {kWhite, kColour}) {
             Track& t = track[o];
             if (!t.open) continue;
@@ -277,22 +266,22 @@ int CSplitZep::ProcessFooter() {
         return 0;
       }
       switch (tf::sharpCode(mIn)) {
-        case kPreview:
-        case kFinishingDotCounts:
+        case jf::kCmdPreview:
+        case jf::kCmdDotCountsFinishing:
           continue;
-        case kSpecialDotCounts:
+        case jf::kCmdDotCountsSpecial:
           ink.GetParamSp(&mIn);
           ink.SetParamSp(&mIn);
           if (mColour.Write(&mIn) < 0) return -1;
           continue;
-        case kDotCounts:
+        case jf::kCmdDotCounts:
           ink.GetParam(&mIn);
           ink.SetWhite(&mIn);
           if (mWhite.Write(&mIn) < 0) return -1;
           ink.SetColor(&mIn);
           if (mColour.Write(&mIn) < 0) return -1;
           continue;
-        case kLayout: {
+        case jf::kCmdLayout: {
           const int records =
               static_cast<int>(std::min<std::size_t>(mIn.mPayload.GetSize(), mIn.mHeader.GetDWord(4)) / kRecord);
           for (int o : {kWhite, kColour}) {

@@ -5,24 +5,16 @@
 #include <cstring>
 
 #include "library/jobfile/job_transform_frame.h"
+#include "pipeline/jobdata/job_format.h"
 #include "platform/byte_order.h"
 #include "qvr7m_job_tools.h"
 #include "qvr7m_job_transforms.h"
 
+namespace jf = qvr::jobformat;
 namespace tf = qvr::transform;
 
 namespace {
 
-constexpr uint16_t kPlaten = 0x0004;
-constexpr uint16_t kHeadMoveMode = 0x0008;
-constexpr uint16_t kDriverSettings = 0x002D;
-constexpr uint16_t kGraphicsStart = 0x0050;
-constexpr uint16_t kGraphicsEnd = 0x0051;
-constexpr uint16_t kDotCounts = 0x0053;
-constexpr uint16_t kLayout = 0x0054;
-constexpr uint16_t kPreview = 0x0065;
-constexpr uint16_t kSpecialDotCounts = 0x00A6;
-constexpr uint16_t kFinishingDotCounts = 0x00A7;
 constexpr int kLayoutRecord = 32;
 
 // Rule codes.
@@ -102,15 +94,15 @@ int CStackZep::readHeaderOfFirst() {
       continue;
     }
     switch (tf::sharpCode(mFirst)) {
-      case kPlaten:
+      case jf::kCmdPlaten:
         mPlatenWidth = mFirst.mPayload.GetWord(2);
         mPlatenHeight = mFirst.mPayload.GetWord(4);
         break;
-      case kDriverSettings:
+      case jf::kCmdDriverSettings:
         mPassCount = static_cast<uint8_t>(mFirst.mPayload.GetByte(14));
         mWhiteness = static_cast<uint16_t>(mFirst.mPayload.GetWord(23));
         break;
-      case kHeadMoveMode:
+      case jf::kCmdHeadMoveMode:
         return started ? 0 : tf::kStartBlock;
       default:
         break;
@@ -148,11 +140,11 @@ int CStackZep::readHeaderOfSecond() {
       started = true;
     } else {
       switch (tf::sharpCode(mSecond)) {
-        case kPlaten:
+        case jf::kCmdPlaten:
           if (mSecond.mPayload.GetWord(2) != mPlatenWidth || mSecond.mPayload.GetWord(4) != mPlatenHeight)
             return mBaseStack ? kBasePlatensDiffer : kPlatensDiffer;
           break;
-        case kDriverSettings:
+        case jf::kCmdDriverSettings:
           if (!mBaseStack) {
             mSecond.mPayload.SetByte(14, (mSecond.mPayload.GetByte(14) + mPassCount) & 0xFF);
             mSecond.mPayload.SetWord(23, (mSecond.mPayload.GetWord(23) + mWhiteness) & 0xFFFF);
@@ -163,7 +155,7 @@ int CStackZep::readHeaderOfSecond() {
       }
     }
     if (mOutput.Write(&mSecond) < 0) return -1;
-    if (tf::sharpCode(mSecond) == kHeadMoveMode) return started ? 0 : tf::inBand(tf::kStartBlock, 1);
+    if (tf::sharpCode(mSecond) == jf::kCmdHeadMoveMode) return started ? 0 : tf::inBand(tf::kStartBlock, 1);
   }
 }
 
@@ -178,8 +170,8 @@ int CStackZep::copyLayers(CZepCmd& in, int which, int layers, bool first) {
       if (tf::isZeroRun(in)) continue;
       if (!(in.mHeader.GetByte(0) == '#')) return tf::inBand(tf::kMalformedBlock, which);
       const int code = tf::sharpCode(in);
-      if (code == kPreview) continue;
-      if (code == kGraphicsStart) {
+      if (code == jf::kCmdPreview) continue;
+      if (code == jf::kCmdGraphicsStart) {
         if (mBaseStack && first) in.mPayload.SetByte(14, mMode < 8 ? 18 : 22);
         if (!first && firstStart) {
           if (mBaseStack) {
@@ -194,7 +186,7 @@ int CStackZep::copyLayers(CZepCmd& in, int which, int layers, bool first) {
         firstStart = false;
       }
       if (mOutput.Write(&in) < 0) return -1;
-      if (code == kGraphicsEnd) break;
+      if (code == jf::kCmdGraphicsEnd) break;
     }
   }
   return 0;
@@ -207,18 +199,18 @@ int CStackZep::readTrailerOfFirst() {
     if (n == 0) return tf::kMalformedBlock;  // no end block
     if (tf::isEndBlock(mFirst)) return 0;
     switch (tf::sharpCode(mFirst)) {
-      case kLayout:
+      case jf::kCmdLayout:
         mLayout.assign(
             mFirst.mPayload.GetData(),
             mFirst.mPayload.GetData() + std::min<std::size_t>(mFirst.mPayload.GetSize(), mFirst.mHeader.GetDWord(4)));
         break;
-      case kDotCounts:
+      case jf::kCmdDotCounts:
         mInk.GetParam(&mFirst);
         break;
-      case kSpecialDotCounts:
+      case jf::kCmdDotCountsSpecial:
         mInk.GetParamSp(&mFirst);
         break;
-      case kFinishingDotCounts:
+      case jf::kCmdDotCountsFinishing:
         if (!mBaseStack) mInk.GetParamFF(&mFirst);
         break;
       default:
@@ -251,9 +243,9 @@ int CStackZep::writeTrailerOfSecond() {
       return mOutput.WriteLast();
     }
     switch (tf::sharpCode(mSecond)) {
-      case kPreview:
+      case jf::kCmdPreview:
         continue;
-      case kLayout: {
+      case jf::kCmdLayout: {
         TByteArray& p = mSecond.mPayload;
         const std::size_t own = std::min<std::size_t>(p.GetSize(), mSecond.mHeader.GetDWord(4));
         // B's first record carries the pause whatever its value.
@@ -269,14 +261,14 @@ int CStackZep::writeTrailerOfSecond() {
         if (own != 0 && mOutput.mFile.Write(p.GetData(), own) != own) return -1;
         continue;
       }
-      case kDotCounts:
+      case jf::kCmdDotCounts:
         if (mBaseStack)
           mInk.AddParam_MMB(&mSecond, mMode);
         else
           mInk.AddParam(&mSecond);
         mInk.SetParam(&mSecond);
         break;
-      case kSpecialDotCounts:
+      case jf::kCmdDotCountsSpecial:
         if (!mBaseStack) {
           mInk.AddParamSp(&mSecond);
           continue;
@@ -284,7 +276,7 @@ int CStackZep::writeTrailerOfSecond() {
         mInk.AddParamSp_MMB(&mSecond, mMode);
         mInk.SetParamSp(&mSecond);
         break;
-      case kFinishingDotCounts:
+      case jf::kCmdDotCountsFinishing:
         if (mBaseStack) continue;
         mInk.AddParamFF(&mSecond);
         continue;

@@ -8,16 +8,13 @@
 #include <cstdio>
 #include <exception>
 
+#include "pipeline/jobdata/job_format.h"
 #include "qvr7m_job_file.h"
 
 namespace {
 
-constexpr uint16_t kPlaten = 0x0004;
-constexpr uint16_t kHeadMoveMode = 0x0008;
-constexpr uint16_t kDriverSettings2 = 0x002C;
-constexpr uint16_t kGraphicsStart = 0x0050;
-constexpr uint16_t kGraphicsEnd = 0x0051;
-constexpr uint16_t kLine = 0x0056;
+namespace jf = qvr::jobformat;
+
 constexpr int kOutputFailed = -1;
 constexpr int kNotOpened = -101;
 constexpr int kHeaderCut = -201;
@@ -40,7 +37,8 @@ int CPrintTime::Open(const char* path) {
 }
 
 bool CPrintTime::payloadWanted(uint16_t code) const {
-  return code == kPlaten || code == kDriverSettings2 || code == kGraphicsStart || code == kLine;
+  return code == jf::kCmdPlaten || code == jf::kCmdDriverSettings2 || code == jf::kCmdGraphicsStart ||
+         code == jf::kCmdLine;
 }
 
 int CPrintTime::ProcessHeader(int* layers, int* widthInches, int* pauseFlag) {
@@ -53,11 +51,11 @@ int CPrintTime::ProcessHeader(int* layers, int* widthInches, int* pauseFlag) {
     if (n == 0) return kHeaderCut;
     if (mHeader.GetByte(0) == 0x1B && mHeader.GetByte(4) == '@') {
       *layers = static_cast<int>(mPayload.GetByte(8));
-    } else if (isSharp(*this, kPlaten)) {
+    } else if (isSharp(*this, jf::kCmdPlaten)) {
       *widthInches = static_cast<int>(mPayload.GetWord(2) / 600);
-    } else if (isSharp(*this, kDriverSettings2)) {
+    } else if (isSharp(*this, jf::kCmdDriverSettings2)) {
       *pauseFlag = static_cast<int>(mPayload.GetByte(2));
-    } else if (isSharp(*this, kHeadMoveMode)) {
+    } else if (isSharp(*this, jf::kCmdHeadMoveMode)) {
       return 0;
     }
   }
@@ -75,7 +73,7 @@ int CPrintTime::ProcessGraphic_One(_PRINT_TIME_LAYER* layer) {
       layer->lines = 2;
       return 1;
     }
-    if (isSharp(*this, kGraphicsStart)) {
+    if (isSharp(*this, jf::kCmdGraphicsStart)) {
       layer->colour = static_cast<uint8_t>(mPayload.GetByte(0));
       layer->whiteKind = static_cast<uint8_t>(mPayload.GetByte(1));
       layer->whitePlan = layer->whiteKind != 0 ? static_cast<uint8_t>(mPayload.GetByte(2)) : 0;
@@ -83,12 +81,12 @@ int CPrintTime::ProcessGraphic_One(_PRINT_TIME_LAYER* layer) {
       layer->verticalDpi = static_cast<uint16_t>(mPayload.GetWord(8));
       layer->pass = static_cast<uint8_t>(mPayload.GetByte(10));
       layer->pause = mPayload.GetByte(11) != 0 ? static_cast<uint8_t>(mPayload.GetByte(12)) : 0;
-    } else if (isSharp(*this, kLine)) {
+    } else if (isSharp(*this, jf::kCmdLine)) {
       const uint32_t line = mPayload.GetWord(0);
       lowest = anyLine ? std::min(lowest, line) : line;
       highest = anyLine ? std::max(highest, line) : line;
       anyLine = true;
-    } else if (isSharp(*this, kGraphicsEnd)) {
+    } else if (isSharp(*this, jf::kCmdGraphicsEnd)) {
       layer->lines = anyLine ? highest - lowest + 1 : 2;
       return 0;
     }
